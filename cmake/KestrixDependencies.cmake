@@ -1,0 +1,33 @@
+# Every outside library comes from Debian's packages (SDL3, Dear ImGui and
+# miniaudio from newer Debian releases, installed by scripts/install-deps.sh).
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(SDL3 REQUIRED CONFIG)
+find_package(nlohmann_json REQUIRED)
+find_package(glm REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+if(KE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(KE_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Dear ImGui 1.92: installed as sources (Debian sid's package) and compiled
+# into our build as a static library with its SDL3 and OpenGL 3 back ends.
+set(KE_IMGUI_DIR /usr/local/src/imgui CACHE PATH "Dear ImGui sources")
+if(NOT EXISTS ${KE_IMGUI_DIR}/imgui.h)
+  message(FATAL_ERROR "Dear ImGui sources are missing from ${KE_IMGUI_DIR} — run scripts/install-deps.sh")
+endif()
+add_library(ke_imgui STATIC
+  ${KE_IMGUI_DIR}/imgui.cpp ${KE_IMGUI_DIR}/imgui_draw.cpp ${KE_IMGUI_DIR}/imgui_tables.cpp
+  ${KE_IMGUI_DIR}/imgui_widgets.cpp ${KE_IMGUI_DIR}/imgui_demo.cpp
+  ${KE_IMGUI_DIR}/backends/imgui_impl_sdl3.cpp ${KE_IMGUI_DIR}/backends/imgui_impl_opengl3.cpp)
+target_include_directories(ke_imgui SYSTEM PUBLIC ${KE_IMGUI_DIR} ${KE_IMGUI_DIR}/backends)
+target_link_libraries(ke_imgui PUBLIC SDL3::SDL3)
+set_target_properties(ke_imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# miniaudio: one header (Debian trixie's libminiaudio-dev), compiled once in
+# the audio engine's own implementation file.
+find_path(KE_MINIAUDIO_INCLUDE miniaudio.h PATHS /usr/local/include REQUIRED)
