@@ -13,16 +13,63 @@
 
 namespace KE {
 
-enum class LogLevel : uint8_t { Trace = 0, Debug = 1, Info = 2, Warning = 3, Error = 4, Critical = 5, Off = 6 };
+enum class LogLevel : uint8_t {
+    Trace = 0,
+    Debug = 1,
+    Info = 2,
+    Warning = 3,
+    Error = 4,
+    Critical = 5,
+    Off = 6
+};
 
 namespace Log {
 
 enum class Cat : uint8_t {
-    Core, Config, Platform, Window, Input, Job, Memory, Asset, Content, Pak, Export,
-    Render, RHI, Shader, Material, Scene, World, Serialize, Physics, Collision, Animation,
-    Nav, Audio, Particle, Terrain, Foliage, LOD, Weather, UI, Widget, Script, Lua, Python,
-    KestrixCode, GameLogic, Net, Editor, Tool, Profiler, SourceControl, ContentSync,
-    AntiCheat, Replication, SelfUpdate
+    Core,
+    Config,
+    Platform,
+    Window,
+    Input,
+    Job,
+    Memory,
+    Asset,
+    Content,
+    Pak,
+    Export,
+    Render,
+    RHI,
+    Shader,
+    Material,
+    Scene,
+    World,
+    Serialize,
+    Physics,
+    Collision,
+    Animation,
+    Nav,
+    Audio,
+    Particle,
+    Terrain,
+    Foliage,
+    LOD,
+    Weather,
+    UI,
+    Widget,
+    Script,
+    Lua,
+    Python,
+    KestrixCode,
+    GameLogic,
+    Net,
+    Editor,
+    Tool,
+    Profiler,
+    SourceControl,
+    ContentSync,
+    AntiCheat,
+    Replication,
+    SelfUpdate
 };
 inline constexpr int kCategoryCount = 44;
 inline constexpr int kRingSize = 512;
@@ -55,10 +102,10 @@ void configureFromString(const char* spec);
 std::string verbositySpec();
 
 // Writing
-void write(Cat cat, LogLevel level, const char* file, int32_t line, const char* function,
-           const char* fmt, ...) __attribute__((format(printf, 6, 7)));
-void writeV(Cat cat, LogLevel level, const char* file, int32_t line, const char* function,
-            const char* fmt, va_list args);
+void write(Cat cat, LogLevel level, const char* file, int32_t line, const char* function, const char* fmt,
+           ...) __attribute__((format(printf, 6, 7)));
+void writeV(Cat cat, LogLevel level, const char* file, int32_t line, const char* function, const char* fmt,
+            va_list args);
 void setSourceLocationLevel(LogLevel level);
 
 // Frame number, thread names, counters
@@ -91,8 +138,8 @@ std::string systemInfoBlock();
 // Logs how long a scope took: always without a budget, only when over it with one.
 class ScopeTimer {
 public:
-    ScopeTimer(Cat cat, LogLevel level, double budgetMs, const char* file, int32_t line,
-               const char* function, const char* label);
+    ScopeTimer(Cat cat, LogLevel level, double budgetMs, const char* file, int32_t line, const char* function,
+               const char* label);
     ~ScopeTimer();
     ScopeTimer(const ScopeTimer&) = delete;
     ScopeTimer& operator=(const ScopeTimer&) = delete;
@@ -127,9 +174,9 @@ public:
 
 // KE_LOG(Cat, Level, fmt, ...): tests the filter, then formats and writes with
 // the call site's location.
-#define KE_LOG(cat, level, ...)                                                              \
-    do {                                                                                     \
-        if (::KE::Log::enabled(::KE::Log::Cat::cat, ::KE::LogLevel::level))                  \
-            ::KE::Log::write(::KE::Log::Cat::cat, ::KE::LogLevel::level, __FILE__, __LINE__, \
-                             __func__, __VA_ARGS__);                                         \
+#define KE_LOG(cat, level, ...)                                                                              \
+    do {                                                                                                     \
+        if (::KE::Log::enabled(::KE::Log::Cat::cat, ::KE::LogLevel::level))                                  \
+            ::KE::Log::write(::KE::Log::Cat::cat, ::KE::LogLevel::level, __FILE__, __LINE__, __func__,       \
+                             __VA_ARGS__);                                                                   \
     } while (0)
