@@ -13,6 +13,7 @@
 namespace fs = std::filesystem;
 using KE::LogLevel;
 using KE::Log::Cat;
+using ke::test::CaptureSink;
 
 // The base configuration opens an OpenGL window. Leaks inside the GL driver
 // are suppressed by module name, which needs the driver still loaded at the
@@ -47,7 +48,7 @@ TEST(Application, RunsExactlyTheRequestedFramesAndTicksTheGameLogicWithItsCap)
     FixtureWorld fixtureWorld;
     KestrixWorld* world = reinterpret_cast<KestrixWorld*>(&fixtureWorld);
     RendererLog rlog;
-    LogCapture log;
+    CaptureSink log;
     int exitCode = -1;
     {
         TestApp app(sandbox.exePath());
@@ -92,7 +93,7 @@ TEST(Application, RunsExactlyTheRequestedFramesAndTicksTheGameLogicWithItsCap)
 TEST(Application, BaseConfigurationWithoutRendererSortsTheCommandLine)
 {
     AppSandbox sandbox(2);
-    LogCapture log;
+    CaptureSink log;
     {
         TestApp app(sandbox.exePath());
         app.useBaseConfig = true;
@@ -110,7 +111,7 @@ TEST(Application, BaseConfigurationWithoutRendererSortsTheCommandLine)
 
     // Only the program name: no command line, no arguments.
     TestApp second(sandbox.exePath());
-    LogCapture secondLog;
+    CaptureSink secondLog;
     EXPECT_EQ(runApp(second), 0);
     EXPECT_TRUE(second.flagArgs.empty());
     EXPECT_TRUE(second.positionalArgs.empty());
@@ -215,7 +216,7 @@ TEST(Application, RenderExceptionEndsTheLoopWithNormalShutdownAndFailureExitCode
         AppSandbox sandbox(10);
         RendererLog rlog;
         rlog.throwOnRenderCall = c.fromOnRender ? 0 : 2;
-        LogCapture log;
+        CaptureSink log;
         TestApp app(sandbox.exePath());
         app.rendererLog = &rlog;
         app.onRender = [&](TestApp& a, float) {
@@ -239,7 +240,7 @@ TEST(Application, RendererInitialisationFailureReturnsOneWithoutOnInit)
     AppSandbox sandbox(3);
     RendererLog rlog;
     rlog.throwOnInitialize = true;
-    LogCapture log;
+    CaptureSink log;
     TestApp app(sandbox.exePath());
     app.rendererLog = &rlog;
     EXPECT_EQ(runApp(app), 1);

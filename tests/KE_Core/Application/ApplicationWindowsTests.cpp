@@ -8,6 +8,7 @@
 
 using KE::LogLevel;
 using KE::Log::Cat;
+using ke::test::CaptureSink;
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(ApplicationWindows, SecondaryWindowsAreDrawnClosedOnRequestAndReleasedAtShu
     AppSandbox sandbox(4);
     RendererLog rlog;
     rlog.allowSecondaryWindows = true;
-    LogCapture log;
+    CaptureSink log;
     TestApp app(sandbox.exePath());
     app.rendererLog = &rlog;
     EXPECT_EQ(app.createSecondaryWindow(smallWindow()), 0u);
@@ -80,7 +81,7 @@ TEST(ApplicationWindows, RendererWithoutSecondWindowPathRefusesThem)
 {
     AppSandbox sandbox(1);
     RendererLog rlog;
-    LogCapture log;
+    CaptureSink log;
     TestApp app(sandbox.exePath());
     app.rendererLog = &rlog;
     KE::WindowHandle handle = 1;
@@ -98,7 +99,7 @@ TEST(ApplicationWindows, F9TwiceRequestsAStartWithVsyncOffThenAStopRestoringIt)
 {
     AppSandbox sandbox(3);
     RendererLog rlog;
-    LogCapture log;
+    CaptureSink log;
     TestApp app(sandbox.exePath());
     app.rendererLog = &rlog;
     bool startPendingAfterFirst = false;
@@ -187,7 +188,7 @@ TEST(ApplicationWindows, InputLatencyProbeMeasuresAfterTheWarmUpAndReportsAtTheE
     AppSandbox sandbox(10);
     ke::test::ScopedEnv hz("KE_PERF_INPUT_LATENCY_HZ", "250");
     ke::test::ScopedEnv warmup("KE_PROFILE_WARMUP", "2");
-    LogCapture log;
+    CaptureSink log;
     TestApp app(sandbox.exePath());
     app.onRender = [](TestApp&, float) { std::this_thread::sleep_for(std::chrono::milliseconds(4)); };
     EXPECT_EQ(runApp(app), 0);

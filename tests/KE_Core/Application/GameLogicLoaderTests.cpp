@@ -12,6 +12,7 @@
 namespace fs = std::filesystem;
 using KE::LogLevel;
 using KE::Log::Cat;
+using ke::test::CaptureSink;
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(GameLogicLoader, LoadsHotCopiesRunsLogicAndReloads)
     services.version = KE_ENGINE_SERVICES_VERSION;
     services.save = &save;
 
-    LogCapture log;
+    CaptureSink log;
     KE::GameLogicLoader loader;
     ASSERT_TRUE(loader.loadAndStart(lib, asWorld(world), &services));
     EXPECT_TRUE(fs::exists(dir / "GameLogic.hot-0001.so"));
@@ -107,7 +108,7 @@ TEST(GameLogicLoader, OlderLibrariesFallBackToTheSaveTable)
         ke::test::TempDir dir;
         const fs::path lib = stageFixture(dir, c.env);
         FixtureWorld world;
-        LogCapture log;
+        CaptureSink log;
         KE::GameLogicLoader loader;
         ASSERT_TRUE(loader.loadAndStart(lib, asWorld(world), &services));
         EXPECT_EQ(world.starts, 1); // starts whether or not services arrived
@@ -128,7 +129,7 @@ TEST(GameLogicLoader, MissingDestroyExportClosesTheLibrary)
     ke::test::TempDir dir;
     const fs::path lib = stageFixture(dir, "KE_TEST_GAMELOGIC_NODESTROY");
     FixtureWorld world;
-    LogCapture log;
+    CaptureSink log;
     KE::GameLogicLoader loader;
     EXPECT_FALSE(loader.loadAndStart(lib, asWorld(world), nullptr));
     EXPECT_FALSE(loader.isLoaded());
@@ -151,7 +152,7 @@ TEST(GameLogicLoader, UnreadableLibraryKeepsItsCopyUntilUnload)
     const fs::path lib = dir / "GameLogic.so";
     ke::test::writeFile(lib, "not a shared library");
     FixtureWorld world;
-    LogCapture log;
+    CaptureSink log;
     KE::GameLogicLoader loader;
     EXPECT_FALSE(loader.load(lib));
     const fs::path copy = dir / "GameLogic.hot-0001.so";
@@ -168,7 +169,7 @@ TEST(GameLogicLoader, MissingFileFailsSilentlyWithoutUsingACopyNumber)
     FixtureWorld world;
     KE::GameLogicLoader loader;
     {
-        LogCapture log;
+        CaptureSink log;
         EXPECT_FALSE(loader.loadAndStart(dir / "Nothing.so", asWorld(world), nullptr));
         EXPECT_TRUE(log.records.empty());
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using ke::test::CaptureSink;
+
 namespace {
 
 struct CountingLogic : IGameLogic {
@@ -44,7 +46,7 @@ TEST(GameLoop, StepsFromSinglePrecisionFrameTimes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameTime);
-        LogCapture log;
+        CaptureSink log;
         KE::GameLoop loop({step, 5});
         CountingLogic logic;
         EXPECT_TRUE(loop.tick(dummyWorld(), &logic, c.frameTime));
@@ -58,7 +60,7 @@ TEST(GameLoop, StepsFromSinglePrecisionFrameTimes)
 
 TEST(GameLoop, FallingBehindWarningTextAndRateLimit)
 {
-    LogCapture log;
+    CaptureSink log;
     KE::GameLoop loop({1.0f / 60.0f, 5});
     CountingLogic logic;
     loop.tick(dummyWorld(), &logic, 0.25f);

@@ -1,8 +1,8 @@
 // Gamepad slots driven by SDL's virtual joysticks: connect, poll, unplug,
 // return, slot exhaustion and rumble.
 
-#include "../Diagnostics/LogTestSupport.h"
 #include "Application/Input.h"
+#include "LogCapture.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -85,9 +85,7 @@ protected:
 
     bool logged(KE::LogLevel level, const std::string& message) const
     {
-        return std::any_of(log.records.begin(), log.records.end(), [&](const ke::test::CapturedRecord& r) {
-            return r.category == KE::Log::Cat::Input && r.level == level && r.message == message;
-        });
+        return log.has(KE::Log::Cat::Input, level, message);
     }
 
     ke::test::CaptureSink log;

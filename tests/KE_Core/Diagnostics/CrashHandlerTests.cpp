@@ -2,7 +2,7 @@
 
 #include "Diagnostics/CrashHandler.h"
 #include "Diagnostics/Log.h"
-#include "LogTestSupport.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>

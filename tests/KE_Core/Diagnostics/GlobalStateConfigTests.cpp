@@ -39,7 +39,7 @@ TEST_F(GlobalStateConfig, MissingFileGivesDefaultsAndIsCreated)
     state->status.lastProjectPath = "/p/a.keproj";
     state->status.knownProjects = {"/p/a.keproj"};
     state->setCustomConfigEntry("keep", true);
-    LogCapture capture;
+    CaptureSink capture;
     state->readConfig();
 
     EXPECT_EQ(state->status.rhi, 4);
@@ -158,7 +158,7 @@ TEST_F(GlobalStateConfig, KnownProjectsKeepOnlyProjectFilesInFileOrder)
 TEST_F(GlobalStateConfig, CustomEntriesSkipBadElementsAndLaterWins)
 {
     state->setCustomConfigEntry("mem", 1);
-    LogCapture capture;
+    CaptureSink capture;
     readText(R"({"CustomConfig": [
         {"Key": "a", "Value": 1},
         {"Key": "noValue"},
@@ -189,7 +189,7 @@ TEST_F(GlobalStateConfig, CorruptFileIsMovedAsideAndRewritten)
         state->status.lastProjectPath = "/a.keproj";
         state->status.knownProjects = {"/a.keproj"};
         state->setCustomConfigEntry("k", 1);
-        LogCapture capture;
+        CaptureSink capture;
         readText(text);
 
         EXPECT_EQ(state->status.rhi, 4);
@@ -210,7 +210,7 @@ TEST_F(GlobalStateConfig, CorruptFileIsMovedAsideAndRewritten)
 TEST_F(GlobalStateConfig, CorruptFileStaysWhenItCannotBeMovedAside)
 {
     writeFile(sibling(".corrupt") / "occupied", "x"); // a non-empty folder blocks the rename
-    LogCapture capture;
+    CaptureSink capture;
     readText("[]");
     EXPECT_EQ(state->status.rhi, 4);
     EXPECT_EQ(readFile(configFile), "[]");
@@ -222,7 +222,7 @@ TEST_F(GlobalStateConfig, UnopenableFileChangesNothing)
     fs::create_directories(configFile); // config.json is a folder
     state->status.rhi = 1;
     state->status.knownProjects = {"/a.keproj"};
-    LogCapture capture;
+    CaptureSink capture;
     state->readConfig();
     EXPECT_EQ(state->status.rhi, 1);
     EXPECT_EQ(state->status.knownProjects.size(), 1u);
@@ -285,7 +285,7 @@ TEST_F(GlobalStateConfig, TempFileThatCannotBeOpened)
     writeFile(root / "file", "regular");
     const fs::path dir = root / "file" / "cfg";
     ScopedEnv env("KE_CONFIG_DIR", dir.string());
-    LogCapture capture;
+    CaptureSink capture;
     EXPECT_FALSE(state->writeConfig());
     EXPECT_EQ(readFile(root / "file"), "regular");
     EXPECT_TRUE(capture.has(Cat::Config, LogLevel::Error,
@@ -298,7 +298,7 @@ TEST_F(GlobalStateConfig, WriteErrorKeepsOldFile)
         GTEST_SKIP() << "/dev/full is not available";
     writeFile(configFile, "{\"RHI\": 1}");
     fs::create_symlink("/dev/full", sibling(".tmp"));
-    LogCapture capture;
+    CaptureSink capture;
     EXPECT_FALSE(state->writeConfig());
     EXPECT_EQ(readFile(configFile), "{\"RHI\": 1}");
     EXPECT_FALSE(fs::exists(fs::symlink_status(sibling(".tmp"))));
@@ -308,7 +308,7 @@ TEST_F(GlobalStateConfig, WriteErrorKeepsOldFile)
 TEST_F(GlobalStateConfig, RenameFailureRemovesTempFile)
 {
     writeFile(configFile / "occupied", "x"); // a non-empty folder cannot be replaced by a file
-    LogCapture capture;
+    CaptureSink capture;
     EXPECT_FALSE(state->writeConfig());
     EXPECT_EQ(readFile(configFile / "occupied"), "x");
     EXPECT_FALSE(fs::exists(sibling(".tmp")));

@@ -128,7 +128,7 @@ TEST_F(GlobalStatePaths, LogFileBesideExecutableAndEnvironmentSwitches)
     ScopedEnv log("KE_LOG", "Render=debug");
     ScopedEnv quiet("KE_LOG_NO_CONSOLE", "");
     fs::create_directories(root / "bin");
-    LogCapture capture;
+    CaptureSink capture;
     state->setLogFile((root / "bin" / "app").string());
 
     EXPECT_EQ(state->status.executablePath, (root / "bin" / "app").string());
@@ -137,15 +137,15 @@ TEST_F(GlobalStatePaths, LogFileBesideExecutableAndEnvironmentSwitches)
     EXPECT_EQ(KE::Log::verbosity(Cat::Render), LogLevel::Debug);
     EXPECT_FALSE(KE::Log::consoleEnabled());
     EXPECT_FALSE(capture.any(LogLevel::Warning));
-    for (const auto& line : capture.lines)
-        EXPECT_EQ(line.text.rfind("Log file:", 0), std::string::npos) << line.text;
+    for (const auto& line : capture.records)
+        EXPECT_EQ(line.message.rfind("Log file:", 0), std::string::npos) << line.message;
 }
 
 TEST_F(GlobalStatePaths, LogFileFallsBackToUserDataFolder)
 {
     writeFile(root / "file", "x");
     const fs::path exeDir = root / "file" / "bin";
-    LogCapture capture;
+    CaptureSink capture;
     state->setLogFile((exeDir / "app").string());
 
     const fs::path data = dataHome / "KestrixEngine";
@@ -162,7 +162,7 @@ TEST_F(GlobalStatePaths, NoWritableLogLocation)
     ScopedEnv noXdg("XDG_DATA_HOME", std::nullopt);
     writeFile(root / "file", "x");
     const fs::path exeDir = root / "file" / "bin";
-    LogCapture capture;
+    CaptureSink capture;
     state->setLogFile((exeDir / "app").string());
 
     EXPECT_TRUE(state->logDirectory.empty());

@@ -1,59 +1,20 @@
 #pragma once
-// Shared by the GlobalState suites: a private set of user folders per test and
-// a log sink that keeps what was logged.
+// Shared by the GlobalState suites: a private set of user folders per test
+// (and the log capture they check messages with).
 //
 // GlobalState remembers its paths for the life of the process; ctest runs
 // every test case in a process of its own, so each case may point the
 // environment somewhere new before the first lookup.
 
 #include "Diagnostics/GlobalState.h"
-#include "Diagnostics/Log.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <filesystem>
 
 namespace ke::test {
-
-class LogCapture {
-public:
-    struct Line {
-        KE::Log::Cat cat;
-        KE::LogLevel level;
-        std::string text;
-    };
-
-    LogCapture() { id_ = KE::Log::addSink(&LogCapture::record, this); }
-    ~LogCapture() { KE::Log::removeSink(id_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool has(KE::Log::Cat cat, KE::LogLevel level, const std::string& text) const
-    {
-        for (const Line& l : lines)
-            if (l.cat == cat && l.level == level && l.text == text)
-                return true;
-        return false;
-    }
-    bool any(KE::LogLevel level) const
-    {
-        for (const Line& l : lines)
-            if (l.level == level)
-                return true;
-        return false;
-    }
-
-    std::vector<Line> lines;
-
-private:
-    static void record(const KE::Log::Record& r, void* user)
-    {
-        static_cast<LogCapture*>(user)->lines.push_back({r.category, r.level, r.message});
-    }
-    int id_ = 0;
-};
 
 // HOME, XDG_DATA_HOME and KE_CONFIG_DIR inside a fresh temporary folder; the
 // other switches GlobalState reads are cleared.

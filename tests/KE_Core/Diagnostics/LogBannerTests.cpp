@@ -1,7 +1,7 @@
 // The start-up banner, the shutdown summary and the system information block.
 
 #include "Diagnostics/Log.h"
-#include "LogTestSupport.h"
+#include "LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // folding, counters) and the line format.
 
 #include "Diagnostics/Log.h"
-#include "LogTestSupport.h"
+#include "LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "Diagnostics/Log.h"
 #include "Diagnostics/LogInternal.h"
-#include "LogTestSupport.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 // KE::Log::ScopeTimer and the legacy Logger bridge.
 
 #include "Diagnostics/Log.h"
-#include "LogTestSupport.h"
+#include "LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -16,8 +16,8 @@ using KE::JobDesc;
 using KE::JobHandle;
 using KE::JobPriority;
 using KE::JobStatus;
+using ke::test::CaptureSink;
 using ke::test::Gate;
-using ke::test::LogCapture;
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST(Job, CancelWhileRunningLetsTheBodyFinish)
 
 TEST(Job, FailedPrerequisiteCancelsDependentsTransitively)
 {
-    LogCapture log;
+    CaptureSink log;
     ThreadPool pool(2);
     Gate gate;
     JobHandle first = pool.scheduleFn(gate.waiter(), {});
@@ -159,7 +159,7 @@ TEST(Job, FailedPrerequisiteCancelsDependentsTransitively)
     EXPECT_EQ(bodies.load(), 0);
     EXPECT_EQ(hookB.load(), 1);
     EXPECT_EQ(hookC.load(), 1);
-    EXPECT_EQ(log.count(KE::LogLevel::Error, "Job 'Failing' threw std::exception: disk gone"), 1);
+    EXPECT_EQ(log.countExact(KE::LogLevel::Error, "Job 'Failing' threw std::exception: disk gone"), 1);
 
     const ThreadPool::Stats s = pool.stats();
     EXPECT_EQ(s.priorities[1].failed, 1u);
@@ -187,7 +187,7 @@ TEST(Job, PrerequisiteFinishedAtScheduleTime)
 
 TEST(Job, WaitRethrowsTheBodysExceptionEveryTime)
 {
-    LogCapture log;
+    CaptureSink log;
     ThreadPool pool(1);
     JobHandle stdJob = pool.scheduleFn([] { throw std::logic_error("bad state"); }, named("Std"));
     JobHandle other = pool.scheduleFn([] { throw 42; }, named("Other"));
@@ -200,13 +200,13 @@ TEST(Job, WaitRethrowsTheBodysExceptionEveryTime)
         }
         EXPECT_THROW(other.wait(), int);
     }
-    EXPECT_EQ(log.count(KE::LogLevel::Error, "Job 'Std' threw std::exception: bad state"), 1);
-    EXPECT_EQ(log.count(KE::LogLevel::Error, "Job 'Other' threw a non-std exception"), 1);
+    EXPECT_EQ(log.countExact(KE::LogLevel::Error, "Job 'Std' threw std::exception: bad state"), 1);
+    EXPECT_EQ(log.countExact(KE::LogLevel::Error, "Job 'Other' threw a non-std exception"), 1);
 }
 
 TEST(Job, StalePredicateCancelsAndAThrowingOneCountsAsStale)
 {
-    LogCapture log;
+    CaptureSink log;
     ThreadPool pool(1);
     struct Case {
         std::function<bool()> stale;
@@ -226,12 +226,12 @@ TEST(Job, StalePredicateCancelsAndAThrowingOneCountsAsStale)
         EXPECT_EQ(job.status(), c.expected);
         EXPECT_EQ(ran.load(), c.bodyRuns);
     }
-    EXPECT_EQ(log.count(KE::LogLevel::Error, "stale() of 'Loader' threw; job treated as stale"), 1);
+    EXPECT_EQ(log.countExact(KE::LogLevel::Error, "stale() of 'Loader' threw; job treated as stale"), 1);
 }
 
 TEST(Job, CancelPendingJobRunsHookEvenWhenItThrowsAndCancelsDependents)
 {
-    LogCapture log;
+    CaptureSink log;
     ThreadPool pool(1);
     Gate gate;
     JobHandle first = pool.scheduleFn(gate.waiter(), {});
@@ -246,7 +246,7 @@ TEST(Job, CancelPendingJobRunsHookEvenWhenItThrowsAndCancelsDependents)
     EXPECT_EQ(pending.status(), JobStatus::Cancelled);
     EXPECT_EQ(dependent.status(), JobStatus::Cancelled);
     EXPECT_EQ(hook.load(), 1);
-    EXPECT_EQ(log.count(KE::LogLevel::Error, "onCancelled of 'Pending' threw; ignored"), 1);
+    EXPECT_EQ(log.countExact(KE::LogLevel::Error, "onCancelled of 'Pending' threw; ignored"), 1);
     gate.open();
     first.wait();
     EXPECT_EQ(first.status(), JobStatus::Succeeded);

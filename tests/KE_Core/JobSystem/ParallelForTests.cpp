@@ -14,7 +14,7 @@
 #include <vector>
 
 using KE::detail::planParallelFor;
-using ke::test::LogCapture;
+using ke::test::CaptureSink;
 using ke::test::waitUntil;
 
 TEST(ParallelFor, PlanSplitsByWorkersAndMinimumChunk)
@@ -85,7 +85,7 @@ TEST(ParallelFor, EveryIndexRunsOnceAndOneTaskPerWorkerIsQueued)
 
 TEST(ParallelFor, ThrowingChunkSkipsLaterChunksAndRethrowsOnTheCaller)
 {
-    LogCapture log;
+    CaptureSink log;
     struct Probe {
         std::vector<size_t> calls;
     } probe;
@@ -103,7 +103,7 @@ TEST(ParallelFor, ThrowingChunkSkipsLaterChunksAndRethrowsOnTheCaller)
     EXPECT_EQ(job.chunksRemaining.load(), 0u);
     EXPECT_EQ(probe.calls, (std::vector<size_t>{0, 1, 2}));
     EXPECT_THROW(parallel_for_wait(job), std::runtime_error);
-    EXPECT_EQ(log.count(KE::LogLevel::Error, "parallel_for body threw; rethrowing on the caller"), 1);
+    EXPECT_EQ(log.countExact(KE::LogLevel::Error, "parallel_for body threw; rethrowing on the caller"), 1);
 }
 
 TEST(ParallelFor, CallerGetsTheExceptionOnlyAfterEveryChunkEnded)

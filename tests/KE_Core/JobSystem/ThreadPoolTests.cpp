@@ -15,8 +15,8 @@ using KE::JobDesc;
 using KE::JobHandle;
 using KE::JobPriority;
 using KE::JobStatus;
+using ke::test::CaptureSink;
 using ke::test::Gate;
-using ke::test::LogCapture;
 using ke::test::waitUntil;
 
 TEST(ThreadPool, DefaultCapsFollowTheWorkerCount)
@@ -26,14 +26,14 @@ TEST(ThreadPool, DefaultCapsFollowTheWorkerCount)
     } cases[] = {{1, 1, 1, 1}, {3, 3, 3, 1}, {4, 4, 4, 2}, {8, 8, 8, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.workers);
-        LogCapture log;
+        CaptureSink log;
         ThreadPool pool(c.workers);
         EXPECT_EQ(pool.concurrencyLimit(JobPriority::High), c.high);
         EXPECT_EQ(pool.concurrencyLimit(JobPriority::Normal), c.normal);
         EXPECT_EQ(pool.concurrencyLimit(JobPriority::Low), c.low);
         EXPECT_EQ(pool.stats().workers, c.workers);
-        EXPECT_EQ(log.count(KE::LogLevel::Info,
-                            "ThreadPool starting with " + std::to_string(c.workers) + " worker(s)"),
+        EXPECT_EQ(log.countExact(KE::LogLevel::Info,
+                                 "ThreadPool starting with " + std::to_string(c.workers) + " worker(s)"),
                   1);
     }
 }
@@ -114,7 +114,7 @@ TEST(ThreadPool, EnqueueQueuesCountCopiesAndNothingForZero)
 
 TEST(ThreadPool, SubmitDeliversResultsAndExceptionsThroughTheFuture)
 {
-    LogCapture log;
+    CaptureSink log;
     ThreadPool pool(2);
     auto value = pool.submit([] { return 6 * 7; }, "Answer");
     auto failing = pool.submit([]() -> int { throw std::runtime_error("nope"); }, "Fails");
@@ -143,7 +143,7 @@ TEST(ThreadPool, StatsCountCompletedJobsAndBusyTime)
 
 TEST(ThreadPool, ShutdownWarnsAboutQueuedTasksAndStillRunsThem)
 {
-    LogCapture log;
+    CaptureSink log;
     std::atomic<int> ran{0};
     {
         ThreadPool pool(1);
@@ -158,8 +158,9 @@ TEST(ThreadPool, ShutdownWarnsAboutQueuedTasksAndStillRunsThem)
     }
     EXPECT_EQ(ran.load(), 4);
     EXPECT_EQ(
-        log.count(KE::LogLevel::Warning, "ThreadPool shutting down with 3 queued task(s) still pending"), 1);
-    EXPECT_EQ(log.count(KE::LogLevel::Info, "ThreadPool stopped"), 1);
+        log.countExact(KE::LogLevel::Warning, "ThreadPool shutting down with 3 queued task(s) still pending"),
+        1);
+    EXPECT_EQ(log.countExact(KE::LogLevel::Info, "ThreadPool stopped"), 1);
 }
 
 TEST(ThreadPool, ShutdownWithoutWorkersCancelsJobsAndDropsFunctions)
@@ -210,14 +211,14 @@ TEST(ThreadPool, JobBecomingReadyAfterItsPoolClosedIsCancelled)
 
 TEST(ThreadPool, WorkersAreNamedAndPlainTaskExceptionsAreLogged)
 {
-    LogCapture log;
+    CaptureSink log;
     ThreadPool pool(1);
     auto name = pool.submit([] { return std::string(KE::Log::threadName()); });
     EXPECT_EQ(name.get(), "Worker-0");
     pool.enqueue([] { throw std::runtime_error("escaped"); });
     pool.enqueue([] { throw 3; });
     EXPECT_TRUE(log.waitFor("Job threw a non-std exception"));
-    EXPECT_EQ(log.count(KE::LogLevel::Error, "Job threw std::exception: escaped"), 1);
+    EXPECT_EQ(log.countExact(KE::LogLevel::Error, "Job threw std::exception: escaped"), 1);
     // The worker goes on after a logged exception.
     EXPECT_EQ(pool.submit([] { return 5; }).get(), 5);
 }

@@ -1,4 +1,4 @@
-#include "CapturedLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "Window/WindowEnvironment.h"
 
@@ -109,7 +109,10 @@ protected:
     std::vector<std::unique_ptr<ScopedEnv>> vars;
     ke::test::CaptureSink log;
 
-    int logged(const std::string& text) const { return ke::test::windowLines(log, KE::LogLevel::Info, text); }
+    int logged(const std::string& text) const
+    {
+        return log.count(KE::Log::Cat::Window, KE::LogLevel::Info, text);
+    }
 };
 
 TEST_F(WindowEnvironmentProcess, HiddenOffByZeroStillTurnsTheThrottleOffForFrameLimitedRuns)

@@ -1,4 +1,4 @@
-#include "CapturedLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "Window/Window.h"
 #include "Window/WindowHitTest.h"
@@ -107,7 +107,7 @@ protected:
 
     bool logged(KE::LogLevel level, const std::string& text) const
     {
-        return ke::test::windowLines(log, level, text) > 0;
+        return log.count(KE::Log::Cat::Window, level, text) > 0;
     }
 };
 
@@ -149,7 +149,7 @@ TEST_F(WindowTest, OpenGLPrimaryWindowOwnsACurrentContextAndSwaps)
     EXPECT_EQ(window.GetGLContext(), nullptr);
     EXPECT_EQ(window.GetWindowId(), 0u);
     EXPECT_EQ(SDL_WasInit(0), 0u);
-    EXPECT_EQ(ke::test::windowLines(log, KE::LogLevel::Info, "Primary window destroyed"), 1);
+    EXPECT_EQ(log.count(KE::Log::Cat::Window, KE::LogLevel::Info, "Primary window destroyed"), 1);
 
     // Everything after shutdown does nothing, and a second shutdown is harmless.
     window.SetSize(640, 480);
@@ -159,7 +159,7 @@ TEST_F(WindowTest, OpenGLPrimaryWindowOwnsACurrentContextAndSwaps)
     window.SwapBuffers();
     window.Show();
     window.Shutdown();
-    EXPECT_EQ(ke::test::windowLines(log, KE::LogLevel::Info, "Primary window destroyed"), 1);
+    EXPECT_EQ(log.count(KE::Log::Cat::Window, KE::LogLevel::Info, "Primary window destroyed"), 1);
 }
 
 TEST_F(WindowTest, SoftwareWindowHasNoSurfaceAndNoContext)
@@ -215,7 +215,7 @@ TEST_F(WindowTest, FailedGLContextThrowsAndReleasesTheWindow)
     EXPECT_TRUE(
         logged(KE::LogLevel::Critical,
                "SDL_GL_CreateContext failed for every requested version (GL 4.1 down to 4.1 core): "));
-    EXPECT_EQ(ke::test::windowLines(log, KE::LogLevel::Info, "Primary window destroyed"), 1);
+    EXPECT_EQ(log.count(KE::Log::Cat::Window, KE::LogLevel::Info, "Primary window destroyed"), 1);
     EXPECT_EQ(SDL_WasInit(0), 0u);
 }
 
