@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cctype>
 #include <cstdlib>
 
@@ -15,17 +13,7 @@ using KE::LogLevel;
 using KE::Log::Cat;
 using ke::test::CaptureSink;
 
-// The base configuration opens an OpenGL window. Leaks inside the GL driver
-// are suppressed by module name, which needs the driver still loaded at the
-// leak check: SDL unloads it at SDL_Quit unless someone else holds it. The
-// driver has no frame pointers, so its allocations need the slow unwinder.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
 namespace {
-[[maybe_unused]] void* const keepEglLoaded = dlopen("libEGL.so.1", RTLD_NOW);
-[[maybe_unused]] void* const keepGlLoaded = dlopen("libGL.so.1", RTLD_NOW);
 
 // "[HH:MM:SS.mmm] " as the log line starts.
 bool isClockStamp(const std::string& s)

@@ -7,8 +7,6 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -16,20 +14,7 @@
 using KE::RendererBackend;
 using ke::test::ScopedEnv;
 
-// Leaks inside the GL driver are suppressed by module name (scripts/lsan.supp).
-// That needs the driver still loaded when the leak check runs, but SDL unloads
-// the EGL and GL libraries (and the driver with them) at SDL_Quit: holding
-// references keeps them. The driver is built without frame pointers, so its
-// allocations need the slow unwinder to be traced back to it.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
 namespace {
-
-[[maybe_unused]] void* const keepEglLoaded = dlopen("libEGL.so.1", RTLD_NOW);
-[[maybe_unused]] void* const keepGlLoaded = dlopen("libGL.so.1", RTLD_NOW);
 
 KE::WindowProps makeProps(RendererBackend backend, const char* title = "Test", uint32_t w = 320,
                           uint32_t h = 200)
