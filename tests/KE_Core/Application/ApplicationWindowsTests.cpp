@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using KE::LogLevel;
@@ -45,9 +46,12 @@ TEST(ApplicationWindows, SecondaryWindowsAreDrawnClosedOnRequestAndReleasedAtShu
 
     KE::WindowHandle closed = 0, kept = 0;
     std::vector<KE::WindowHandle> closing;
+    std::optional<KE::RendererBackend> secondaryBackend;
     app.onInit = [&](TestApp& a) {
-        closed = a.createSecondaryWindow(smallWindow());
+        closed = a.createSecondaryWindow(smallWindow()); // asks for OpenGL
         kept = a.createSecondaryWindow(smallWindow());
+        if (KE::Window* w = a.getWindow(kept))
+            secondaryBackend = w->GetBackend();
     };
     app.onWindowClosing = [&](KE::WindowHandle h) { closing.push_back(h); };
     bool closedGone = false;
@@ -62,6 +66,8 @@ TEST(ApplicationWindows, SecondaryWindowsAreDrawnClosedOnRequestAndReleasedAtShu
     ASSERT_NE(closed, 0u);
     ASSERT_NE(kept, 0u);
     EXPECT_TRUE(closedGone);
+    // The primary window's surface kind wins over the one the description asked for.
+    EXPECT_EQ(secondaryBackend, KE::RendererBackend::Software);
     EXPECT_EQ(app.frameCount, 4u); // a secondary close request does not end the loop
     EXPECT_EQ(closing, (std::vector<KE::WindowHandle>{closed, kept}));
     EXPECT_EQ(rlog.attached.size(), 2u);

@@ -102,6 +102,7 @@ TEST_F(WindowTest, OpenGLPrimaryWindowOwnsACurrentContextAndSwaps)
 
     ASSERT_NE(window.GetNativeWindow(), nullptr);
     ASSERT_NE(window.GetGLContext(), nullptr);
+    EXPECT_EQ(window.GetBackend(), RendererBackend::OpenGL);
     EXPECT_EQ(SDL_GL_GetCurrentContext(), window.GetGLContext());
     EXPECT_NE(window.GetWindowId(), 0u);
     EXPECT_EQ(SDL_GetWindowFromID(window.GetWindowId()), window.GetNativeWindow());
@@ -156,6 +157,7 @@ TEST_F(WindowTest, SoftwareWindowHasNoSurfaceAndNoContext)
     EXPECT_FALSE(flags & (SDL_WINDOW_OPENGL | SDL_WINDOW_VULKAN | SDL_WINDOW_METAL));
     EXPECT_FALSE(flags & SDL_WINDOW_HIGH_PIXEL_DENSITY);
     EXPECT_EQ(window.GetGLContext(), nullptr);
+    EXPECT_EQ(window.GetBackend(), RendererBackend::Software);
     EXPECT_TRUE(logged(KE::LogLevel::Info, "backend 5, vsync on"));
     EXPECT_FALSE(logged(KE::LogLevel::Info, "OpenGL context created"));
 

@@ -173,7 +173,6 @@ bool Application::startUp(const ApplicationConfig& config, Frame& frame, int& ex
     WindowProps props = config.window;
     props.backend = config.backend;
     props.hidden = config.window.hidden || splash.isOpen();
-    primaryBackend = config.backend;
     window = std::make_unique<Window>(props, true);
     window->eventCallback = [this](const SDL_Event& event) { routeEvent(event); };
     KE_LOG(Core, Info, "Window created");

@@ -130,9 +130,6 @@ protected:
     ContentManager content;
 
 private:
-    // The primary window's surface kind, which secondary windows share.
-    RendererBackend primaryBackend = RendererBackend::OpenGL;
-
     struct Frame;
     bool startUp(const ApplicationConfig& config, Frame& frame, int& exitCode);
     void runFrames(Frame& frame, int& exitCode);

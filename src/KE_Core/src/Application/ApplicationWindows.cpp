@@ -93,8 +93,9 @@ WindowHandle Application::createSecondaryWindow(const WindowProps& props)
                "window opened");
         return 0;
     }
+    // Secondary windows share the primary window's surface kind.
     WindowProps copy = props;
-    copy.backend = primaryBackend;
+    copy.backend = window->GetBackend();
     auto created = std::make_unique<Window>(copy, false);
     const WindowHandle handle = created->GetWindowId();
     if (renderer)

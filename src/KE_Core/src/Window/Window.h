@@ -70,6 +70,8 @@ public:
     uint32_t GetEventsLastPoll() const { return eventsLastPoll; }
     SDL_Window* GetNativeWindow() const { return nativeWindow; }
     SDL_GLContextState* GetGLContext() const { return glContext; }
+    // The surface kind this window was created for.
+    RendererBackend GetBackend() const { return backend; }
 
 private:
     void create(const WindowProps& props);
