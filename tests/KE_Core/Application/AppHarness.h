@@ -88,6 +88,7 @@ public:
     bool wantsPresent = true;
     RendererLog* rendererLog = nullptr; // null: no renderer
     bool useBaseConfig = false;
+    KE::RendererBackend backend = KE::RendererBackend::Software; // no GL context needed
 
     int initCalls = 0, renderCalls = 0, shutdownCalls = 0;
     std::vector<SDL_Event> events;
@@ -102,6 +103,7 @@ public:
     using Application::redrawRequested;
     using Application::state;
     using Application::wakeAfterMs;
+    using Application::window;
     using Application::world;
 
 protected:
@@ -110,7 +112,7 @@ protected:
         if (useBaseConfig)
             return Application::GetConfig();
         KE::ApplicationConfig config;
-        config.backend = KE::RendererBackend::Software; // no GL context needed
+        config.backend = backend;
         config.window.title = "Test";
         config.window.width = 320;
         config.window.height = 200;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 
 namespace fs = std::filesystem;
 using KE::LogLevel;
@@ -104,6 +105,28 @@ TEST(Application, BaseConfigurationWithoutRendererSortsTheCommandLine)
     EXPECT_TRUE(second.flagArgs.empty());
     EXPECT_TRUE(second.positionalArgs.empty());
     EXPECT_EQ(secondLog.count("Command line:"), 0);
+}
+
+TEST(Application, MetalConfigurationRunsAnOpenGLWindowOffAppleSystems)
+{
+#ifdef __APPLE__
+    GTEST_SKIP() << "Metal runs as itself on Apple systems";
+#endif
+    AppSandbox sandbox(2);
+    CaptureSink log;
+    TestApp app(sandbox.exePath());
+    app.backend = KE::RendererBackend::Metal;
+    std::optional<KE::RendererBackend> running;
+    bool hasGLContext = false;
+    app.onInit = [&](TestApp& a) {
+        running = a.window->GetBackend();
+        hasGLContext = a.window->GetGLContext() != nullptr;
+    };
+    EXPECT_EQ(runApp(app), 0);
+    EXPECT_EQ(running, KE::RendererBackend::OpenGL);
+    EXPECT_TRUE(hasGLContext);
+    // The configuration line still names what was asked for.
+    EXPECT_EQ(log.count("Configuration: backend=Metal, "), 1);
 }
 
 TEST(Application, EventsReachOnEventAndKeyboardStateFollowsOnlyUnconsumedEvents)

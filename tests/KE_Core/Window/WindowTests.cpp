@@ -56,6 +56,18 @@ TEST(RendererBackendName, NamesEveryBackendAndUnknownIds)
     EXPECT_STREQ(KE::rendererBackendName(static_cast<RendererBackend>(255)), "unknown");
 }
 
+TEST(HostRendererBackend, MetalRunsOpenGLOffAppleSystemsAndOtherIdsPassThrough)
+{
+    for (int id : {0, 1, 2, 3, 5, 6, 255})
+        EXPECT_EQ(KE::hostRendererBackend(static_cast<RendererBackend>(id)), static_cast<RendererBackend>(id))
+            << id;
+#ifdef __APPLE__
+    EXPECT_EQ(KE::hostRendererBackend(RendererBackend::Metal), RendererBackend::Metal);
+#else
+    EXPECT_EQ(KE::hostRendererBackend(RendererBackend::Metal), RendererBackend::OpenGL);
+#endif
+}
+
 TEST(ScaleWindowSizeForDisplay, ScalesRoundsAndLimitsToUsableBounds)
 {
     struct Case {

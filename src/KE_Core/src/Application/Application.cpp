@@ -171,7 +171,7 @@ bool Application::startUp(const ApplicationConfig& config, Frame& frame, int& ex
     splash.setStatus("Opening window", 0.05f);
 
     WindowProps props = config.window;
-    props.backend = config.backend;
+    props.backend = hostRendererBackend(config.backend);
     props.hidden = config.window.hidden || splash.isOpen();
     window = std::make_unique<Window>(props, true);
     window->eventCallback = [this](const SDL_Event& event) { routeEvent(event); };

@@ -32,6 +32,8 @@ union SDL_Event;
 namespace KE {
 
 struct ApplicationConfig {
+    // The backend asked for; the windows get the one this system runs for it
+    // (hostRendererBackend: Metal runs OpenGL off Apple systems).
     RendererBackend backend = RendererBackend::OpenGL;
     // Its `backend` is ignored: Run uses the configuration's `backend`.
     WindowProps window;

@@ -21,4 +21,13 @@ const char* rendererBackendName(RendererBackend backend)
     return "unknown";
 }
 
+RendererBackend hostRendererBackend(RendererBackend requested)
+{
+#ifdef __APPLE__
+    return requested;
+#else
+    return requested == RendererBackend::Metal ? RendererBackend::OpenGL : requested;
+#endif
+}
+
 } // namespace KE

@@ -19,4 +19,9 @@ enum class RendererBackend : uint8_t {
 // other id (stored settings may carry ids this build does not know).
 const char* rendererBackendName(RendererBackend backend);
 
+// The backend this system runs for a requested one: Metal exists only on Apple
+// systems, elsewhere a request for it runs OpenGL (so stored settings keep
+// their meaning). Every other id is returned unchanged.
+RendererBackend hostRendererBackend(RendererBackend requested);
+
 } // namespace KE
