@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using ke::test::ScopedEnv;
@@ -13,6 +14,24 @@ using ke::test::ScopedEnv;
 namespace {
 
 constexpr uint64_t k15Fps = 66'666'666;
+
+TEST(EnvUnsigned, ReadsLeadingDigitsAndSaturates)
+{
+    const std::pair<const char*, uint64_t> cases[] = {
+        {nullptr, 0},
+        {"", 0},
+        {"abc", 0},
+        {"-3", 0},
+        {" 5", 0},
+        {"0", 0},
+        {"12", 12},
+        {"12frames", 12},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", UINT64_MAX}, // too large: still non-zero
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(KE::envUnsigned(text), expected) << (text ? text : "(null)");
+}
 
 struct HiddenCase {
     const char* hidden;

@@ -11,13 +11,10 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <limits>
 
 namespace KE {
 
@@ -31,16 +28,7 @@ std::atomic<int64_t> hitchNextAllowedMs{0};
 // KE_EXIT_AFTER_FRAMES, read at the first frame and kept for the process; 0 = off.
 uint64_t exitAfterFrames()
 {
-    static const uint64_t frames = [] {
-        const char* text = std::getenv("KE_EXIT_AFTER_FRAMES");
-        if (!text || !*text)
-            return uint64_t(0);
-        uint64_t value = 0;
-        const auto [ptr, ec] = std::from_chars(text, text + std::strlen(text), value);
-        if (ec == std::errc::result_out_of_range)
-            return std::numeric_limits<uint64_t>::max();
-        return ec == std::errc() ? value : uint64_t(0);
-    }();
+    static const uint64_t frames = envUnsigned(std::getenv("KE_EXIT_AFTER_FRAMES"));
     return frames;
 }
 

@@ -1,6 +1,7 @@
 #include "Application/InputLatencyProbe.h"
 
 #include "Diagnostics/Log.h"
+#include "Window/WindowEnvironment.h"
 
 #include <SDL3/SDL.h>
 
@@ -19,14 +20,7 @@ namespace KE::inputLatencyProbe {
 
 namespace {
 
-// Leading decimal digits; no digits read as 0.
-uint64_t unsignedValue(const char* text)
-{
-    uint64_t value = 0;
-    std::from_chars(text, text + std::strlen(text), value);
-    return value;
-}
-
+// Leading decimal digits, with an optional minus sign; no digits read as 0.
 int64_t signedValue(const char* text)
 {
     int64_t value = 0;
@@ -118,7 +112,7 @@ void start()
         return;
     }
     if (const char* warmup = std::getenv("KE_PROFILE_WARMUP"))
-        probe.warmupFrames = unsignedValue(warmup);
+        probe.warmupFrames = envUnsigned(warmup);
     const uint32_t type = SDL_RegisterEvents(1);
     if (type == 0)
         return;

@@ -18,23 +18,9 @@ bool isSet(const char* value)
     return value && *value;
 }
 
-// Leading decimal digits as an unsigned number; no digits read as 0, a value too
-// large for 64 bits as the largest one (it is still "non-zero").
-uint64_t unsignedDecimal(const char* value)
-{
-    if (!value)
-        return 0;
-    const char* end = value + std::strlen(value);
-    uint64_t result = 0;
-    const auto [ptr, ec] = std::from_chars(value, end, result);
-    if (ec == std::errc::result_out_of_range)
-        return std::numeric_limits<uint64_t>::max();
-    return ec == std::errc() ? result : 0;
-}
-
 bool nonZero(const char* value)
 {
-    return unsignedDecimal(value) != 0;
+    return envUnsigned(value) != 0;
 }
 
 struct HiddenDecision {
@@ -100,6 +86,18 @@ IntervalDecision decideInterval(const char* backgroundFps, const char* exitAfter
 }
 
 } // namespace
+
+uint64_t envUnsigned(const char* value)
+{
+    if (!value)
+        return 0;
+    const char* end = value + std::strlen(value);
+    uint64_t result = 0;
+    const auto [ptr, ec] = std::from_chars(value, end, result);
+    if (ec == std::errc::result_out_of_range)
+        return std::numeric_limits<uint64_t>::max();
+    return ec == std::errc() ? result : 0;
+}
 
 bool hiddenWindowFromEnv(const char* hiddenWindow, const char* exitAfterFrames, const char* dumpPath)
 {

@@ -7,6 +7,12 @@
 
 namespace KE {
 
+// An environment value's leading decimal digits as an unsigned number: null or
+// no digits read as 0, a value too large for 64 bits as the largest one (it is
+// still "non-zero"). The one reading of numeric switches such as
+// KE_EXIT_AFTER_FRAMES.
+uint64_t envUnsigned(const char* value);
+
 // The hidden-mode decision from the values of KE_HIDDEN_WINDOW,
 // KE_EXIT_AFTER_FRAMES and KE_DUMP_PATH (each may be null). Logs nothing.
 bool hiddenWindowFromEnv(const char* hiddenWindow, const char* exitAfterFrames, const char* dumpPath);
