@@ -35,6 +35,23 @@ uint16_t motorValue(float strength)
     return static_cast<uint16_t>(strength * 65535.0f + 0.5f);
 }
 
+// SDL_RumbleGamepad or SDL_RumbleGamepadTriggers.
+using MotorCall = bool(SDLCALL*)(SDL_Gamepad*, Uint16, Uint16, Uint32);
+
+// Sends one pair of motor strengths to every open pad; true when any accepted.
+bool rumbleEveryPad(std::array<PadSlot, Input::kPadSlotCount>& slots, MotorCall call, float first,
+                    float second, uint32_t durationMs)
+{
+    const uint16_t a = motorValue(first);
+    const uint16_t b = motorValue(second);
+    bool accepted = false;
+    for (PadSlot& slot : slots) {
+        if (slot.handle)
+            accepted = call(slot.handle, a, b, durationMs) || accepted;
+    }
+    return accepted;
+}
+
 } // namespace
 
 void Input::ProcessGamepadEvent(const SDL_Event& event)
@@ -168,26 +185,12 @@ bool Input::releaseGamepadSlot(int index)
 
 bool Input::rumble(float lowFrequency, float highFrequency, uint32_t durationMs)
 {
-    const uint16_t low = motorValue(lowFrequency);
-    const uint16_t high = motorValue(highFrequency);
-    bool accepted = false;
-    for (PadSlot& slot : slots) {
-        if (slot.handle)
-            accepted = SDL_RumbleGamepad(slot.handle, low, high, durationMs) || accepted;
-    }
-    return accepted;
+    return rumbleEveryPad(slots, &SDL_RumbleGamepad, lowFrequency, highFrequency, durationMs);
 }
 
 bool Input::rumbleTriggers(float left, float right, uint32_t durationMs)
 {
-    const uint16_t l = motorValue(left);
-    const uint16_t r = motorValue(right);
-    bool accepted = false;
-    for (PadSlot& slot : slots) {
-        if (slot.handle)
-            accepted = SDL_RumbleGamepadTriggers(slot.handle, l, r, durationMs) || accepted;
-    }
-    return accepted;
+    return rumbleEveryPad(slots, &SDL_RumbleGamepadTriggers, left, right, durationMs);
 }
 
 void Input::stopRumble()
