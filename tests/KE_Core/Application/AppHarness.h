@@ -178,6 +178,20 @@ private:
     ke::test::ScopedEnv home, dataHome, configDir, hidden, exitAfter;
 };
 
+// The usual subject: a sandbox that ends the run after `exitAfterFrames`
+// frames, an application drawn by the fake renderer, and a capture of all it
+// logs from construction to destruction (members are made in this order).
+struct RenderedApp {
+    explicit RenderedApp(int exitAfterFrames) : sandbox(exitAfterFrames), app(sandbox.exePath())
+    {
+        app.rendererLog = &rlog;
+    }
+    AppSandbox sandbox;
+    RendererLog rlog;
+    ke::test::CaptureSink log;
+    TestApp app;
+};
+
 inline int runApp(TestApp& app, std::vector<const char*> args = {"KestrixTest"})
 {
     return app.Run(int(args.size()), args.data());

@@ -224,42 +224,34 @@ TEST(Application, RenderExceptionEndsTheLoopWithNormalShutdownAndFailureExitCode
     };
     for (Case c : {Case{true}, Case{false}}) {
         SCOPED_TRACE(c.fromOnRender ? "OnRender" : "Render");
-        AppSandbox sandbox(10);
-        RendererLog rlog;
-        rlog.throwOnRenderCall = c.fromOnRender ? 0 : 2;
-        CaptureSink log;
-        TestApp app(sandbox.exePath());
-        app.rendererLog = &rlog;
-        app.onRender = [&](TestApp& a, float) {
+        RenderedApp t(10);
+        t.rlog.throwOnRenderCall = c.fromOnRender ? 0 : 2;
+        t.app.onRender = [&](TestApp& a, float) {
             if (c.fromOnRender && a.frameCount == 2)
                 throw std::runtime_error("OnRender: scene is broken");
         };
-        EXPECT_EQ(runApp(app), 1);
-        EXPECT_EQ(app.frameCount, 2u);
-        EXPECT_EQ(app.shutdownCalls, 1);
-        EXPECT_EQ(rlog.calls.back(), "Shutdown");
-        EXPECT_TRUE(log.has(Cat::Core, LogLevel::Error,
-                            c.fromOnRender ? "OnRender: scene is broken" : "FakeRenderer: draw failed"));
+        EXPECT_EQ(runApp(t.app), 1);
+        EXPECT_EQ(t.app.frameCount, 2u);
+        EXPECT_EQ(t.app.shutdownCalls, 1);
+        EXPECT_EQ(t.rlog.calls.back(), "Shutdown");
+        EXPECT_TRUE(t.log.has(Cat::Core, LogLevel::Error,
+                              c.fromOnRender ? "OnRender: scene is broken" : "FakeRenderer: draw failed"));
         EXPECT_TRUE(
-            log.has(Cat::Core, LogLevel::Warning, "Hidden mode: no message box for \"Render Error\""));
-        EXPECT_TRUE(log.has(Cat::Core, LogLevel::Info, "Application shutdown complete"));
+            t.log.has(Cat::Core, LogLevel::Warning, "Hidden mode: no message box for \"Render Error\""));
+        EXPECT_TRUE(t.log.has(Cat::Core, LogLevel::Info, "Application shutdown complete"));
     }
 }
 
 TEST(Application, RendererInitialisationFailureReturnsOneWithoutOnInit)
 {
-    AppSandbox sandbox(3);
-    RendererLog rlog;
-    rlog.throwOnInitialize = true;
-    CaptureSink log;
-    TestApp app(sandbox.exePath());
-    app.rendererLog = &rlog;
-    EXPECT_EQ(runApp(app), 1);
-    EXPECT_EQ(app.initCalls, 0);
-    EXPECT_EQ(app.frameCount, 0u);
-    EXPECT_EQ(app.shutdownCalls, 0);
-    EXPECT_TRUE(log.has(Cat::Core, LogLevel::Critical, "FakeRenderer: no device for the test"));
+    RenderedApp t(3);
+    t.rlog.throwOnInitialize = true;
+    EXPECT_EQ(runApp(t.app), 1);
+    EXPECT_EQ(t.app.initCalls, 0);
+    EXPECT_EQ(t.app.frameCount, 0u);
+    EXPECT_EQ(t.app.shutdownCalls, 0);
+    EXPECT_TRUE(t.log.has(Cat::Core, LogLevel::Critical, "FakeRenderer: no device for the test"));
     EXPECT_TRUE(
-        log.has(Cat::Core, LogLevel::Warning, "Hidden mode: no message box for \"Renderer Init Failed\""));
-    EXPECT_EQ(log.count("Main loop exited"), 0);
+        t.log.has(Cat::Core, LogLevel::Warning, "Hidden mode: no message box for \"Renderer Init Failed\""));
+    EXPECT_EQ(t.log.count("Main loop exited"), 0);
 }

@@ -34,82 +34,70 @@ void pushCloseRequest(KE::WindowHandle handle)
 
 TEST(ApplicationWindows, SecondaryWindowsAreDrawnClosedOnRequestAndReleasedAtShutdown)
 {
-    AppSandbox sandbox(4);
-    RendererLog rlog;
-    rlog.allowSecondaryWindows = true;
-    CaptureSink log;
-    TestApp app(sandbox.exePath());
-    app.rendererLog = &rlog;
-    EXPECT_EQ(app.createSecondaryWindow(smallWindow()), 0u);
+    RenderedApp t(4);
+    t.rlog.allowSecondaryWindows = true;
+    EXPECT_EQ(t.app.createSecondaryWindow(smallWindow()), 0u);
     EXPECT_TRUE(
-        log.has(Cat::Core, LogLevel::Warning, "createSecondaryWindow called before Run() — ignoring"));
+        t.log.has(Cat::Core, LogLevel::Warning, "createSecondaryWindow called before Run() — ignoring"));
 
     KE::WindowHandle closed = 0, kept = 0;
     std::vector<KE::WindowHandle> closing;
     std::optional<KE::RendererBackend> secondaryBackend;
-    app.onInit = [&](TestApp& a) {
+    t.app.onInit = [&](TestApp& a) {
         closed = a.createSecondaryWindow(smallWindow()); // asks for OpenGL
         kept = a.createSecondaryWindow(smallWindow());
         if (KE::Window* w = a.getWindow(kept))
             secondaryBackend = w->GetBackend();
     };
-    app.onWindowClosing = [&](KE::WindowHandle h) { closing.push_back(h); };
+    t.app.onWindowClosing = [&](KE::WindowHandle h) { closing.push_back(h); };
     bool closedGone = false;
-    app.onRender = [&](TestApp& a, float) {
+    t.app.onRender = [&](TestApp& a, float) {
         if (a.frameCount == 1)
             pushCloseRequest(closed);
         if (a.frameCount == 2)
             closedGone = a.getWindow(closed) == nullptr && a.getWindow(kept) != nullptr;
     };
-    EXPECT_EQ(runApp(app), 0);
+    EXPECT_EQ(runApp(t.app), 0);
 
     ASSERT_NE(closed, 0u);
     ASSERT_NE(kept, 0u);
     EXPECT_TRUE(closedGone);
     // The primary window's surface kind wins over the one the description asked for.
     EXPECT_EQ(secondaryBackend, KE::RendererBackend::Software);
-    EXPECT_EQ(app.frameCount, 4u); // a secondary close request does not end the loop
+    EXPECT_EQ(t.app.frameCount, 4u); // a secondary close request does not end the loop
     EXPECT_EQ(closing, (std::vector<KE::WindowHandle>{closed, kept}));
-    EXPECT_EQ(rlog.attached.size(), 2u);
-    EXPECT_EQ(rlog.detached, rlog.attached); // same windows, closing order = creation order here
+    EXPECT_EQ(t.rlog.attached.size(), 2u);
+    EXPECT_EQ(t.rlog.detached, t.rlog.attached); // same windows, closing order = creation order here
     // Frame 1 draws both, later frames only the one kept.
-    EXPECT_EQ(rlog.renderedWindows.size(), 2u + 3u);
+    EXPECT_EQ(t.rlog.renderedWindows.size(), 2u + 3u);
     // Every window is detached before the renderer shuts down.
-    EXPECT_EQ(rlog.calls.back(), "Shutdown");
-    EXPECT_EQ(log.count("Secondary window created (id="), 2);
-    EXPECT_TRUE(
-        log.has(Cat::Core, LogLevel::Info, "Secondary window destroyed (id=" + std::to_string(closed) + ")"));
+    EXPECT_EQ(t.rlog.calls.back(), "Shutdown");
+    EXPECT_EQ(t.log.count("Secondary window created (id="), 2);
+    EXPECT_TRUE(t.log.has(Cat::Core, LogLevel::Info,
+                          "Secondary window destroyed (id=" + std::to_string(closed) + ")"));
     // The primary window is not a secondary window.
-    EXPECT_EQ(app.getWindow(0), nullptr);
+    EXPECT_EQ(t.app.getWindow(0), nullptr);
 }
 
 TEST(ApplicationWindows, RendererWithoutSecondWindowPathRefusesThem)
 {
-    AppSandbox sandbox(1);
-    RendererLog rlog;
-    CaptureSink log;
-    TestApp app(sandbox.exePath());
-    app.rendererLog = &rlog;
+    RenderedApp t(1);
     KE::WindowHandle handle = 1;
-    app.onInit = [&](TestApp& a) { handle = a.createSecondaryWindow(smallWindow()); };
-    EXPECT_EQ(runApp(app), 0);
+    t.app.onInit = [&](TestApp& a) { handle = a.createSecondaryWindow(smallWindow()); };
+    EXPECT_EQ(runApp(t.app), 0);
     EXPECT_EQ(handle, 0u);
-    EXPECT_TRUE(rlog.attached.empty());
+    EXPECT_TRUE(t.rlog.attached.empty());
     EXPECT_TRUE(
-        log.has(Cat::Core, LogLevel::Warning,
-                "createSecondaryWindow: this renderer has no second-window path (Software and Metal do) — "
-                "no window opened"));
+        t.log.has(Cat::Core, LogLevel::Warning,
+                  "createSecondaryWindow: this renderer has no second-window path (Software and Metal do) — "
+                  "no window opened"));
 }
 
 TEST(ApplicationWindows, F9TwiceRequestsAStartWithVsyncOffThenAStopRestoringIt)
 {
-    AppSandbox sandbox(3);
-    RendererLog rlog;
-    CaptureSink log;
-    TestApp app(sandbox.exePath());
-    app.rendererLog = &rlog;
+    RenderedApp t(3);
     bool startPendingAfterFirst = false;
-    app.onRender = [&](TestApp& a, float) {
+    t.app.onRender = [&](TestApp& a, float) {
         if (a.frameCount == 1) {
             pushKey(SDLK_F9, SDL_SCANCODE_F9);
         } else if (a.frameCount == 2) {
@@ -118,16 +106,16 @@ TEST(ApplicationWindows, F9TwiceRequestsAStartWithVsyncOffThenAStopRestoringIt)
             pushKey(SDLK_F9, SDL_SCANCODE_F9);
         }
     };
-    EXPECT_EQ(runApp(app), 0);
+    EXPECT_EQ(runApp(t.app), 0);
     EXPECT_TRUE(startPendingAfterFirst);
-    EXPECT_EQ(rlog.vsync, (std::vector<bool>{true, false, true}));
-    EXPECT_TRUE(log.has(Cat::Core, LogLevel::Info, "Profiler: start requested (F9, vsync off)"));
-    EXPECT_TRUE(log.has(Cat::Core, LogLevel::Info, "Profiler: stop requested (F9)"));
-    EXPECT_EQ(log.count("Profiler: start requested"), 1);
+    EXPECT_EQ(t.rlog.vsync, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(t.log.has(Cat::Core, LogLevel::Info, "Profiler: start requested (F9, vsync off)"));
+    EXPECT_TRUE(t.log.has(Cat::Core, LogLevel::Info, "Profiler: stop requested (F9)"));
+    EXPECT_EQ(t.log.count("Profiler: start requested"), 1);
     // Only the repeat reached the application.
-    ASSERT_EQ(app.events.size() >= 1, true);
+    ASSERT_EQ(t.app.events.size() >= 1, true);
     int f9Seen = 0;
-    for (const SDL_Event& e : app.events)
+    for (const SDL_Event& e : t.app.events)
         f9Seen += e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_F9;
     EXPECT_EQ(f9Seen, 1);
 }
@@ -135,11 +123,8 @@ TEST(ApplicationWindows, F9TwiceRequestsAStartWithVsyncOffThenAStopRestoringIt)
 TEST(ApplicationWindows, IdleModeWaitsForEventsAndPresentsOnlyWhenForced)
 {
     constexpr int kFrames = 7;
-    AppSandbox sandbox(kFrames);
-    RendererLog rlog;
-    TestApp app(sandbox.exePath());
-    app.rendererLog = &rlog;
-    app.wantsPresent = false;
+    RenderedApp t(kFrames);
+    t.app.wantsPresent = false;
     struct FrameInfo {
         bool events;
         bool rendered;
@@ -149,15 +134,15 @@ TEST(ApplicationWindows, IdleModeWaitsForEventsAndPresentsOnlyWhenForced)
     size_t eventsSeen = 0;
     int rendersSeen = 0;
     auto last = std::chrono::steady_clock::now();
-    app.onInit = [&](TestApp& a) {
+    t.app.onInit = [&](TestApp& a) {
         a.idleMode = true;
         a.idleWaitMs = 300;
     };
-    app.onRender = [&](TestApp& a, float) {
+    t.app.onRender = [&](TestApp& a, float) {
         // Render of this frame runs after OnRender; it is recorded next frame.
         if (!frames.empty())
-            frames.back().rendered = rlog.renders > rendersSeen;
-        rendersSeen = rlog.renders;
+            frames.back().rendered = t.rlog.renders > rendersSeen;
+        rendersSeen = t.rlog.renders;
         const auto now = std::chrono::steady_clock::now();
         frames.push_back({a.events.size() > eventsSeen, false,
                           std::chrono::duration<double, std::milli>(now - last).count()});
@@ -168,8 +153,8 @@ TEST(ApplicationWindows, IdleModeWaitsForEventsAndPresentsOnlyWhenForced)
         if (a.frameCount == 5)
             a.redrawRequested = true; // next frame renders without waiting
     };
-    EXPECT_EQ(runApp(app), 0);
-    frames.back().rendered = rlog.renders > rendersSeen;
+    EXPECT_EQ(runApp(t.app), 0);
+    frames.back().rendered = t.rlog.renders > rendersSeen;
     ASSERT_EQ(frames.size(), size_t(kFrames)); // no frame was skipped here: every wait ran out or saw events
 
     for (size_t i = 1; i < frames.size(); ++i) {
