@@ -16,8 +16,10 @@ using KE::JobDesc;
 using KE::JobHandle;
 using KE::JobPriority;
 using KE::JobStatus;
+using ke::test::cancelledBeforeItsBody;
 using ke::test::CaptureSink;
 using ke::test::Gate;
+using ke::test::RunCounter;
 
 namespace {
 
@@ -99,18 +101,15 @@ TEST(Job, CancelledTokenStopsJobBeforeItsBodyAndRunsTheHookOnce)
         CancelToken token = CancelToken::create();
         if (beforeSchedule)
             token.cancel();
-        std::atomic<int> ran{0}, hook{0};
-        JobDesc d;
+        RunCounter counter;
+        JobDesc d = counter.hooked();
         d.cancel = token;
-        d.onCancelled = [&] { hook.fetch_add(1); };
-        JobHandle job = pool.scheduleFn([&] { ran.fetch_add(1); }, std::move(d));
+        JobHandle job = pool.scheduleFn(counter.body(), std::move(d));
         token.cancel();
         gate.open();
         job.wait();
         blocker.wait();
-        EXPECT_EQ(job.status(), JobStatus::Cancelled);
-        EXPECT_EQ(ran.load(), 0);
-        EXPECT_EQ(hook.load(), 1);
+        EXPECT_TRUE(cancelledBeforeItsBody(job, counter));
     }
 }
 

@@ -15,8 +15,10 @@ using KE::JobDesc;
 using KE::JobHandle;
 using KE::JobPriority;
 using KE::JobStatus;
+using ke::test::cancelledBeforeItsBody;
 using ke::test::CaptureSink;
 using ke::test::Gate;
+using ke::test::RunCounter;
 using ke::test::waitUntil;
 
 TEST(ThreadPool, DefaultCapsFollowTheWorkerCount)
@@ -190,23 +192,20 @@ TEST(ThreadPool, JobBecomingReadyAfterItsPoolClosedIsCancelled)
     ThreadPool other(1);
     Gate gate;
     JobHandle blocker = other.scheduleFn(gate.waiter(), {});
-    std::atomic<int> bodies{0}, hooks{0};
+    RunCounter counter;
     JobHandle job;
     {
         ThreadPool pool(1);
-        JobDesc d;
+        JobDesc d = counter.hooked();
         d.dependsOn = {blocker};
-        d.onCancelled = [&] { hooks.fetch_add(1); };
-        job = pool.scheduleFn([&] { bodies.fetch_add(1); }, d);
+        job = pool.scheduleFn(counter.body(), d);
         EXPECT_EQ(job.status(), JobStatus::Pending);
     }
     EXPECT_EQ(job.status(), JobStatus::Pending);
     gate.open();
     blocker.wait();
     job.wait();
-    EXPECT_EQ(job.status(), JobStatus::Cancelled);
-    EXPECT_EQ(hooks.load(), 1);
-    EXPECT_EQ(bodies.load(), 0);
+    EXPECT_TRUE(cancelledBeforeItsBody(job, counter));
 }
 
 TEST(ThreadPool, WorkersAreNamedAndPlainTaskExceptionsAreLogged)
