@@ -55,6 +55,15 @@ void writeFile(const std::filesystem::path& path, const std::string& text)
     out << text;
 }
 
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 std::filesystem::path binaryDir()
 {
     const char* v = std::getenv("KE_TEST_BINARY_DIR");

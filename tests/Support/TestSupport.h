@@ -1,10 +1,11 @@
 #pragma once
 // Small helpers shared by the test suites: private temporary folders,
-// scoped environment variables and file helpers.
+// scoped environment variables and file and text helpers.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ke::test {
 
@@ -39,6 +40,8 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);
+// The lines of `text` without their line ends; no empty last line after a final "\n".
+std::vector<std::string> splitLines(const std::string& text);
 
 // The build tree of the project (for fixture libraries built beside the tests).
 std::filesystem::path binaryDir();

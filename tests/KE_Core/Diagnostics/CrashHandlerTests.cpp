@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
@@ -22,6 +21,7 @@
 using namespace KE;
 using ke::test::readFile;
 using ke::test::runInChild;
+using ke::test::splitLines;
 using ke::test::TempDir;
 using ke::test::writeFile;
 using ::testing::HasSubstr;
@@ -41,19 +41,10 @@ std::vector<fs::path> reportsIn(const fs::path& dir)
     return found;
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
-
 // Lines between the "--- Last 512 log lines ---" header and the closing rule.
 std::vector<std::string> logSection(const std::string& report)
 {
-    const auto all = lines(report);
+    const auto all = splitLines(report);
     std::vector<std::string> section;
     bool inside = false;
     for (const auto& l : all) {
@@ -115,7 +106,7 @@ TEST(CrashHandler, AbortWritesReportAndDiesOfTheSignal)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     const std::string report = readFile(reports[0]);
-    const auto all = lines(report);
+    const auto all = splitLines(report);
     ASSERT_GE(all.size(), 8u);
     EXPECT_EQ(all[0], "=== KestrixEngine Crash Report ===");
     EXPECT_EQ(all[1], "Signal : SIGABRT (Abort) (6)");

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <pty.h>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 using namespace KE;
@@ -21,20 +20,12 @@ using KE::Log::Cat;
 using ke::test::CaptureSink;
 using ke::test::LogTest;
 using ke::test::readFile;
+using ke::test::splitLines;
 using ke::test::TempDir;
 using ke::test::writeFile;
 using ::testing::ElementsAre;
 
 namespace {
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string messageOf(const std::string& line)
 {
