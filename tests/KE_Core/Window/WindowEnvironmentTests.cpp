@@ -15,6 +15,12 @@ namespace {
 
 constexpr uint64_t k15Fps = 66'666'666;
 
+// A variable's value for a failure message.
+const char* shown(const char* value)
+{
+    return value ? value : "(null)";
+}
+
 TEST(EnvUnsigned, ReadsLeadingDigitsAndSaturates)
 {
     const std::pair<const char*, uint64_t> cases[] = {
@@ -30,7 +36,7 @@ TEST(EnvUnsigned, ReadsLeadingDigitsAndSaturates)
         {"18446744073709551616", UINT64_MAX}, // too large: still non-zero
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(KE::envUnsigned(text), expected) << (text ? text : "(null)");
+        EXPECT_EQ(KE::envUnsigned(text), expected) << shown(text);
 }
 
 struct HiddenCase {
@@ -56,9 +62,8 @@ TEST(HiddenWindowFromEnv, DecidesFromTheThreeVariables)
         {nullptr, "0", "", false},
     };
     for (const HiddenCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "hidden=" << (c.hidden ? c.hidden : "(null)")
-                                        << " exit=" << (c.exitAfterFrames ? c.exitAfterFrames : "(null)")
-                                        << " dump=" << (c.dumpPath ? c.dumpPath : "(null)"));
+        SCOPED_TRACE(testing::Message() << "hidden=" << shown(c.hidden) << " exit="
+                                        << shown(c.exitAfterFrames) << " dump=" << shown(c.dumpPath));
         EXPECT_EQ(KE::hiddenWindowFromEnv(c.hidden, c.exitAfterFrames, c.dumpPath), c.expected);
     }
 }
@@ -93,10 +98,9 @@ TEST(BackgroundFrameIntervalFromEnv, DecidesRateAndSwitchesOff)
         {"60", nullptr, nullptr, "0", 16'666'666},
     };
     for (const IntervalCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "fps=" << (c.fps ? c.fps : "(null)")
-                                        << " exit=" << (c.exitAfterFrames ? c.exitAfterFrames : "(null)")
-                                        << " dump=" << (c.dumpPath ? c.dumpPath : "(null)")
-                                        << " capture=" << (c.captureFrame ? c.captureFrame : "(null)"));
+        SCOPED_TRACE(testing::Message()
+                     << "fps=" << shown(c.fps) << " exit=" << shown(c.exitAfterFrames)
+                     << " dump=" << shown(c.dumpPath) << " capture=" << shown(c.captureFrame));
         EXPECT_EQ(KE::backgroundFrameIntervalFromEnv(c.fps, c.exitAfterFrames, c.dumpPath, c.captureFrame),
                   c.expected);
     }
