@@ -190,7 +190,7 @@ bool Application::startUp(const ApplicationConfig& config, Frame& frame, int& ex
             renderer->SetVSync(config.window.vsync);
             KE_LOG(Core, Info, "Renderer initialized");
             KE_LOG(Core, Info, "[startup] app phase=renderer backend=%s ms=%.1f",
-                   rendererBackendName(config.backend), msSince(rendererStart));
+                   rendererBackendName(window->GetBackend()), msSince(rendererStart));
         } else {
             KE_LOG(Core, Warning, "No renderer created — running without graphics");
         }

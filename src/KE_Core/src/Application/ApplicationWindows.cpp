@@ -142,7 +142,7 @@ void Application::toggleProfilerCapture(bool forceVsyncOff, const std::string& n
         applyVSync(false);
     }
     ProfSessionInfo info;
-    info.backend = rendererBackendName(RendererBackend(state->status.rhi));
+    info.backend = rendererBackendName(hostRendererBackend(RendererBackend(state->status.rhi)));
     info.gpu = "unknown";
     info.os = systemName();
     if (SDL_Window* native = window ? window->GetNativeWindow() : nullptr) {
