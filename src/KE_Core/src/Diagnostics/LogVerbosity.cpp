@@ -1,4 +1,4 @@
-// The verbosity specification grammar of KE::Log: parsing ("Render=debug;
+// The verbosity filter text of KE::Log: parsing ("Render=debug;
 // net = warn") and printing the current filter back.
 
 #include "Diagnostics/Log.h"
