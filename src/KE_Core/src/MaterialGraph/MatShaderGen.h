@@ -1,0 +1,56 @@
+#pragma once
+// The result record of material code generation and its entry point.
+
+#include "MaterialGraph/MaterialGraph.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KE {
+
+enum class MatDomain : uint8_t { Surface = 0, UserInterface = 1 };
+
+// "User Interface" for UserInterface, "Surface" for every other value.
+const char* matDomainName(MatDomain domain);
+
+// One exposed material parameter; slot i is vector i of the shader's
+// parameter block. Two parameter nodes with the same name share one slot.
+struct MatParamSlot {
+    std::string name;
+    bool isColor = false; // exactly when kind is Color
+    MatParamKind kind = MatParamKind::Float;
+    float value[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // default value, per kind
+    float sliderMin = 0.0f;                    // slider range of a Float parameter
+    float sliderMax = 0.0f;
+    std::string group;
+    std::string tooltip;
+};
+
+// The result of one generation. An empty `fragment` means generation failed.
+struct MatShaderGen {
+    std::string fragment;              // forward fragment text
+    std::string gbufferFragment;       // G-buffer fragment text; empty in the UI domain
+    std::vector<MatParamSlot> params;  // at most 16
+    std::vector<std::string> textures; // texture content paths, one per slot; at most 4
+    uint32_t textureArrayMask = 0;     // bit i: slot i is an array texture
+    std::vector<std::pair<std::string, bool>> staticSwitches; // first-use order
+    uint8_t blendMode = 0;                                    // 0 Opaque, 1 Masked, 2 Translucent
+    bool uiDomain = false;
+    std::string wpo;          // vertex-stage world-position-offset statements
+    std::string displacement; // displacement text, empty without displacement
+    std::vector<std::string> landscapeLayers;
+};
+
+// Maps a Material Function node's content path to that function's graph, or null.
+using MatFunctionResolver = std::function<const MaterialGraph*(const std::string&)>;
+
+// Generates the material's shader code. `switchValues` (may be null) overrides
+// static switches by name.
+MatShaderGen generateFragment(const MaterialGraph& graph, const MatFunctionResolver& resolver,
+                              const std::map<std::string, bool>* switchValues);
+
+} // namespace KE
