@@ -1,14 +1,15 @@
 #pragma once
-// Narrowing JSON numbers (held as doubles) without undefined behaviour: a value
-// beyond the range of the target keeps its sign as infinity (float) or is
-// saturated (integers), so later finiteness and range checks see it.
+// Narrowing JSON numbers (held as doubles) without undefined behaviour.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace KE {
 
+// A value beyond the float range keeps its sign as infinity, so later
+// finiteness checks see it.
 inline float narrowToFloat(double value)
 {
     constexpr double kMax = std::numeric_limits<float>::max();
@@ -17,6 +18,14 @@ inline float narrowToFloat(double value)
     if (value < -kMax)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+// Like narrowToFloat, but a value beyond the float range becomes the largest
+// finite float of its sign, so the result can be written back as a number.
+inline float saturateToFloat(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -kMax, kMax));
 }
 
 // Truncates toward zero; NaN gives 0.
