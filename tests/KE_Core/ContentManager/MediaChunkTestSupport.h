@@ -4,6 +4,7 @@
 #include "ContentManager/AssetEncode.h"
 #include "ContentManager/KAssetReader.h"
 #include "ContentManager/KAssetWriter.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,21 @@
 
 namespace ke::test {
 
-// The record's whole container (META and its chunks), opened again.
+// The record's whole container (META and its chunks), written to a file and
+// opened from it again.
 inline KAsset::Reader encodeAndOpen(const RuntimeAsset& asset)
 {
     KAsset::Writer writer;
     EXPECT_TRUE(encodeAssetChunks(asset, writer));
+    TempDir dir;
+    const auto file = dir / "asset.kasset";
+    const auto type = static_cast<uint16_t>(asset.type);
+    EXPECT_TRUE(writer.write(file, type));
+    const KAsset::Bytes image = writer.toBytes(type);
+    EXPECT_EQ(readFile(file), std::string(image.begin(), image.end()));
     KAsset::Reader reader;
-    EXPECT_TRUE(reader.openData(writer.toBytes(static_cast<uint16_t>(asset.type))));
+    EXPECT_TRUE(reader.open(file));
+    EXPECT_EQ(reader.header.assetType, type);
     return reader;
 }
 

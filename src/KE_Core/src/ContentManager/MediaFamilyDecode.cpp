@@ -107,8 +107,8 @@ void decodeAudio(const KAsset::Reader& reader, AudioAsset& out)
             break;
         }
     }
-    if (reader.find(KAsset::kTagAudioEdit) &&
-        !out.edit.fromChunkText(chunkText(reader, KAsset::kTagAudioEdit)))
+    const Reader::Chunk* edit = reader.find(KAsset::kTagAudioEdit);
+    if (edit && !out.edit.fromChunkText(std::string(edit->data.begin(), edit->data.end())))
         KE_LOG(Asset, Warning, "Audio '%s': unreadable edit chunk, playing it unedited", out.path.c_str());
 }
 
