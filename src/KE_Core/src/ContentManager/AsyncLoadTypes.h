@@ -21,8 +21,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+class ThreadPool;
 namespace KAsset {
 class Reader;
 }
