@@ -1,0 +1,258 @@
+// Mounting archives built with the archive writer: precedence, indexes,
+// overlays, whole-archive loads and the detached entry reader.
+
+#include "ContentManagerTestSupport.h"
+
+#include "ContentManager/DetachedPakEntryReader.h"
+#include "ContentManager/SceneIdentity.h"
+#include "Kpak/KpakWriter.h"
+
+#include <map>
+#include <thread>
+
+namespace {
+
+using ke::test::ContentTest;
+using ke::test::makeRecord;
+
+std::vector<uint8_t> imageOf(const RuntimeAsset& asset)
+{
+    KAsset::Writer writer;
+    EXPECT_TRUE(encodeAssetChunks(asset, writer));
+    return writer.toBytes(static_cast<uint16_t>(asset.type));
+}
+
+std::vector<uint8_t> textOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+ThemeAsset theme(KE::UUID id, const std::string& json, const std::string& storedPath = "stored.kasset")
+{
+    ThemeAsset t = makeRecord<ThemeAsset>(KE::AssetType::Theme, id, "Theme", storedPath);
+    t.json = json;
+    return t;
+}
+
+// An archive of the given assets with its generated index entries.
+class PakBuilder {
+public:
+    PakBuilder& add(const RuntimeAsset& asset, const std::string& contentPath)
+    {
+        writer.addEntry(asset.uuid, imageOf(asset), settings);
+        index[contentPath] = std::to_string(asset.uuid.hi) + ":" + std::to_string(asset.uuid.lo);
+        types[std::to_string(asset.uuid.hi) + ":" + std::to_string(asset.uuid.lo)] =
+            static_cast<uint32_t>(asset.type);
+        return *this;
+    }
+    PakBuilder& indexText(const std::string& text)
+    {
+        rawIndex = text;
+        return *this;
+    }
+    PakBuilder& typesText(const std::string& text)
+    {
+        rawTypes = text;
+        return *this;
+    }
+    void write(const std::filesystem::path& file)
+    {
+        std::string indexJson = rawIndex, typesJson = rawTypes;
+        if (indexJson.empty()) {
+            indexJson = "{";
+            for (const auto& [path, id] : index)
+                indexJson +=
+                    (indexJson.size() > 1 ? "," : "") + std::string("\"") + path + "\":\"" + id + "\"";
+            indexJson += "}";
+        }
+        if (typesJson.empty()) {
+            typesJson = "{";
+            for (const auto& [id, type] : types)
+                typesJson +=
+                    (typesJson.size() > 1 ? "," : "") + std::string("\"") + id + "\":" + std::to_string(type);
+            typesJson += "}";
+        }
+        writer.addEntry(sceneUuidForPath("__asset_index__"), textOf(indexJson), settings);
+        writer.addEntry(sceneUuidForPath("__asset_types__"), textOf(typesJson), settings);
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(writer.write(file.string()));
+    }
+
+    Kpak::PackSettings settings;
+    KpakWriter writer;
+    std::map<std::string, std::string> index;
+    std::map<std::string, uint32_t> types;
+    std::string rawIndex, rawTypes;
+};
+
+TEST(SceneIdentityTest, DerivesTheFixedIdsOfPaths)
+{
+    EXPECT_EQ(sceneUuidForPath(""), (KE::UUID{0xcbf29ce484222325ULL, 0xcbf29de484222296ULL}));
+    EXPECT_EQ(sceneUuidForPath("a"), (KE::UUID{0xaf63dc4c8601ec8cULL, 0xaf65424c860169b5ULL}));
+    EXPECT_EQ(sceneUuidForPath("__scene_index__"), (KE::UUID{0xdc4675d032f4a534ULL, 0x085c879050b96da1ULL}));
+    EXPECT_EQ(sceneUuidForPath("Levels\\Intro.kescene"), sceneUuidForPath("Levels/Intro.kescene"));
+    EXPECT_NE(sceneUuidForPath("levels/intro.kescene"), sceneUuidForPath("Levels/Intro.kescene"));
+}
+
+TEST_F(ContentTest, MountingRecordsIdsPathsAndTypesWithoutLoading)
+{
+    PakBuilder pak;
+    pak.add(theme({70, 1}, "{\"a\":1}"), "Themes/A.kasset");
+    pak.write(tmp / "base.kpak");
+
+    ContentManager cm(contentDir().string());
+    EXPECT_FALSE(cm.mountPak((tmp / "missing.kpak").string(), nullptr));
+    EXPECT_TRUE(cm.mountedPaks.empty());
+    ASSERT_TRUE(cm.mountPak((tmp / "base.kpak").string(), nullptr));
+    EXPECT_EQ(cm.pakIndexById.at({70, 1}), 0u);
+    EXPECT_EQ(cm.pakIdByPath.at("Themes/A.kasset"), (KE::UUID{70, 1}));
+    EXPECT_EQ(cm.pakPathById.at({70, 1}), "Themes/A.kasset");
+    EXPECT_EQ(cm.assetType({70, 1}), KE::AssetType::Theme);
+    EXPECT_FALSE(cm.isLoaded(KE::UUID{70, 1}));
+    EXPECT_EQ(cm.enumerateIds(KE::AssetType::Theme), (std::vector<KE::UUID>{{70, 1}}));
+
+    // Loading the packed path reads the entry and registers it under that path.
+    EXPECT_EQ(cm.loadAsset("Themes/A.kasset"), (KE::UUID{70, 1}));
+    ASSERT_NE(cm.getTheme({70, 1}), nullptr);
+    EXPECT_EQ(cm.getTheme({70, 1})->json, "{\"a\":1}");
+    EXPECT_EQ(cm.getTheme({70, 1})->path, "Themes/A.kasset");
+    EXPECT_EQ(cm.writeTimeByPath.count("Themes/A.kasset"), 0u) << "no file time for archive entries";
+
+    // Unloaded, a packed asset stays known and discovery brings it back.
+    EXPECT_TRUE(cm.unloadAsset({70, 1}));
+    EXPECT_EQ(cm.assetType({70, 1}), KE::AssetType::Theme);
+    EXPECT_EQ(cm.enumerateIds(KE::AssetType::Theme), (std::vector<KE::UUID>{{70, 1}}));
+    EXPECT_EQ(cm.discoverAssets(KE::AssetType::Theme), (std::vector<KE::UUID>{{70, 1}}));
+    EXPECT_TRUE(cm.isLoaded(KE::UUID{70, 1}));
+}
+
+TEST_F(ContentTest, TheArchiveMountedLastWins)
+{
+    PakBuilder a, b;
+    a.add(theme({71, 1}, "\"from a\""), "T.kasset");
+    b.add(theme({71, 1}, "\"from b\""), "T.kasset");
+    a.write(tmp / "a.kpak");
+    b.write(tmp / "b.kpak");
+    ContentManager cm;
+    ASSERT_TRUE(cm.mountPak((tmp / "a.kpak").string(), nullptr));
+    ASSERT_TRUE(cm.mountPak((tmp / "b.kpak").string(), nullptr));
+    EXPECT_EQ(cm.pakIndexById.at({71, 1}), 1u);
+    const auto ids = cm.mountedPakIds();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0].path, (tmp / "a.kpak").string());
+    EXPECT_EQ(ids[1].path, (tmp / "b.kpak").string());
+    EXPECT_NE(ids[0].tocHash, 0u);
+    EXPECT_EQ(cm.loadAsset("T.kasset"), (KE::UUID{71, 1}));
+    EXPECT_EQ(cm.getTheme({71, 1})->json, "\"from b\"");
+}
+
+TEST_F(ContentTest, MalformedIndexMembersAreSkippedAndTheArchiveStillMounts)
+{
+    PakBuilder pak;
+    pak.add(theme({72, 1}, "{}"), "unused");
+    pak.indexText(R"({"Good.kasset":"12:34","Num.kasset":5,"Lead.kasset":"0012:7x","NoColon.kasset":"12",)"
+                  R"("EmptyHi.kasset":":5","EmptyLo.kasset":"5:","Huge.kasset":"18446744073709551616:1"})");
+    pak.typesText(R"({"72:1":23,"72:2":0,"72:3":-1,"72:4":2.5,"bad":3,"72:5":"4"})");
+    pak.write(tmp / "odd.kpak");
+
+    ContentManager cm;
+    ASSERT_TRUE(cm.mountPak((tmp / "odd.kpak").string(), nullptr));
+    EXPECT_EQ(cm.pakIdByPath.size(), 2u);
+    EXPECT_EQ(cm.pakIdByPath.at("Good.kasset"), (KE::UUID{12, 34}));
+    EXPECT_EQ(cm.pakIdByPath.at("Lead.kasset"), (KE::UUID{12, 7}));
+    EXPECT_EQ(cm.assetType({72, 1}), KE::AssetType::Theme);
+    for (uint64_t lo : {2, 3, 4, 5})
+        EXPECT_EQ(cm.assetType({72, lo}), KE::AssetType::None) << lo;
+
+    // Index entries that are not JSON at all are skipped the same way.
+    PakBuilder broken;
+    broken.add(theme({73, 1}, "{}"), "x");
+    broken.indexText("not json").typesText("[1,2]");
+    broken.write(tmp / "broken.kpak");
+    EXPECT_TRUE(cm.mountPak((tmp / "broken.kpak").string(), nullptr));
+    EXPECT_EQ(cm.pakIndexById.at({73, 1}), 1u);
+    EXPECT_EQ(cm.assetType({73, 1}), KE::AssetType::None);
+}
+
+TEST_F(ContentTest, EncryptedArchivesNeedTheirKey)
+{
+    PakBuilder pak;
+    pak.settings.encrypt = true;
+    pak.settings.key.fill(0x5a);
+    pak.add(theme({74, 1}, "\"secret\""), "S.kasset");
+    pak.write(tmp / "enc.kpak");
+
+    ContentManager cm;
+    ASSERT_TRUE(cm.mountPak((tmp / "enc.kpak").string(), pak.settings.key.data()));
+    EXPECT_TRUE(cm.mountedPaks[0].hasKey);
+    EXPECT_EQ(cm.pakIdByPath.at("S.kasset"), (KE::UUID{74, 1}));
+    EXPECT_EQ(cm.loadAsset("S.kasset"), (KE::UUID{74, 1}));
+    EXPECT_EQ(cm.getTheme({74, 1})->json, "\"secret\"");
+
+    const auto read = makeDetachedPakEntryReader(cm.mountedPaks[0], {74, 1});
+    ASSERT_TRUE(read);
+    std::vector<uint8_t> fromThread;
+    std::thread worker([&] { fromThread = read(); });
+    worker.join();
+    EXPECT_EQ(fromThread, imageOf(theme({74, 1}, "\"secret\"")));
+}
+
+TEST_F(ContentTest, OverlaysMountInFileNameOrder)
+{
+    const auto overlays = tmp / "Mods";
+    PakBuilder b, a;
+    b.add(theme({75, 1}, "\"b\""), "M.kasset");
+    a.add(theme({75, 1}, "\"a\""), "M.kasset");
+    b.write(overlays / "b.kpak");
+    a.write(overlays / "a.kpak");
+    ke::test::writeFile(overlays / "c.txt", "not an archive");
+    ke::test::writeFile(overlays / "d.kpak", "not an archive either");
+
+    ContentManager cm;
+    EXPECT_EQ(cm.mountPakOverlays(tmp / "NoSuchFolder"), 0u);
+    EXPECT_EQ(cm.mountPakOverlays(overlays), 2u);
+    ASSERT_EQ(cm.mountedPaks.size(), 2u);
+    EXPECT_EQ(cm.mountedPaks[0].path, (overlays / "a.kpak").string());
+    EXPECT_EQ(cm.mountedPaks[1].path, (overlays / "b.kpak").string());
+    cm.loadAsset("M.kasset");
+    EXPECT_EQ(cm.getTheme({75, 1})->json, "\"b\"");
+}
+
+TEST_F(ContentTest, LoadPakRegistersEveryEntryWithoutMounting)
+{
+    PakBuilder pak;
+    pak.add(theme({76, 1}, "\"one\"", "One.kasset"), "One.kasset");
+    pak.add(makeRecord<ScriptAsset>(KE::AssetType::Script, {76, 2}, "S", "S.kasset"), "S.kasset");
+    pak.write(tmp / "all.kpak");
+
+    ContentManager cm;
+    EXPECT_FALSE(cm.loadPak((tmp / "missing.kpak").string(), nullptr));
+    ASSERT_TRUE(cm.loadPak((tmp / "all.kpak").string(), nullptr));
+    EXPECT_TRUE(cm.mountedPaks.empty());
+    EXPECT_TRUE(cm.pakIdByPath.empty());
+    ASSERT_NE(cm.getTheme({76, 1}), nullptr);
+    EXPECT_EQ(cm.getTheme({76, 1})->path, "One.kasset") << "named by its stored path";
+    EXPECT_NE(cm.getScript({76, 2}), nullptr);
+
+    // Every id already loaded: nothing is read again.
+    cm.getThemeMutable({76, 1})->json = "edited";
+    ASSERT_TRUE(cm.loadPak((tmp / "all.kpak").string(), nullptr));
+    EXPECT_EQ(cm.getTheme({76, 1})->json, "edited");
+}
+
+TEST_F(ContentTest, ForgettingTheProjectUnmountsArchives)
+{
+    PakBuilder pak;
+    pak.add(theme({77, 1}, "{}"), "F.kasset");
+    pak.write(tmp / "f.kpak");
+    ContentManager cm(contentDir().string());
+    ASSERT_TRUE(cm.mountPak((tmp / "f.kpak").string(), nullptr));
+    cm.forgetProjectContent();
+    EXPECT_TRUE(cm.mountedPaks.empty());
+    EXPECT_TRUE(cm.pakIndexById.empty());
+    EXPECT_TRUE(cm.pakIdByPath.empty());
+    EXPECT_TRUE(cm.readMountedEntry({77, 1}).empty());
+    EXPECT_EQ(cm.enumerateIds().size(), 18u);
+}
+
+} // namespace
