@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <numeric>
 
@@ -208,7 +209,8 @@ bool KpakWriter::write(const std::string& path) const
     ok = ok && std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
          std::fwrite(Kpak::k_magic, 1, sizeof Kpak::k_magic, file) == sizeof Kpak::k_magic;
     ok = std::fclose(file) == 0 && ok;
-    if (!ok)
-        std::remove(path.c_str());
+    std::error_code ec;
+    if (!ok && std::filesystem::is_regular_file(path, ec)) // never a device given as the target
+        std::filesystem::remove(path, ec);
     return ok;
 }
