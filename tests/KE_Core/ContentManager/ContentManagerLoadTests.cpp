@@ -81,6 +81,7 @@ TEST_F(ContentTest, EnginePathsPreferTheProjectOverrideThenEngineThenCache)
     const auto engine = engineDir() / rel;
     const auto cached = std::filesystem::path(GlobalState::engineContentCacheDir()) / rel;
     ContentManager cm(contentDir().string());
+    EXPECT_TRUE(cm.isEngineOverridePath(override.string())) << "also before the override folder exists";
 
     EXPECT_EQ(cm.resolveAbsolutePath("Engine/" + rel), contentDir().string() + "/Engine/" + rel)
         << "without an engine root, engine paths are project paths";

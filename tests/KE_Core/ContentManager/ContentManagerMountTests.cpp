@@ -124,6 +124,16 @@ TEST_F(ContentTest, MountingRecordsIdsPathsAndTypesWithoutLoading)
     EXPECT_EQ(cm.enumerateIds(KE::AssetType::Theme), (std::vector<KE::UUID>{{70, 1}}));
     EXPECT_EQ(cm.discoverAssets(KE::AssetType::Theme), (std::vector<KE::UUID>{{70, 1}}));
     EXPECT_TRUE(cm.isLoaded(KE::UUID{70, 1}));
+
+    // A packed path whose id is loaded under another name is recorded too.
+    PakBuilder second;
+    second.add(theme({70, 2}, "\"packed\""), "Themes/B.kasset");
+    second.write(tmp / "second.kpak");
+    ASSERT_TRUE(cm.mountPak((tmp / "second.kpak").string(), nullptr));
+    cm.registerTheme(theme({70, 2}, "\"registered\"", "mem://b"));
+    EXPECT_EQ(cm.loadAsset("Themes/B.kasset"), (KE::UUID{70, 2}));
+    EXPECT_EQ(cm.idForPath("Themes/B.kasset"), (KE::UUID{70, 2}));
+    EXPECT_EQ(cm.getTheme({70, 2})->json, "\"registered\"");
 }
 
 TEST_F(ContentTest, TheArchiveMountedLastWins)

@@ -89,7 +89,7 @@ bool ContentManager::isEngineDefaultPath(const std::string& filePath) const
 
 bool ContentManager::isEngineOverridePath(const std::string& filePath) const
 {
-    return !contentRoot.empty() && !relativeBelowRoot(filePath, contentRoot + "/Engine/").empty();
+    return !contentRoot.empty() && !relativeBelowRoot(filePath, contentRoot + "/Engine").empty();
 }
 
 std::string ContentManager::resolveAbsolutePath(const std::string& contentPath) const
