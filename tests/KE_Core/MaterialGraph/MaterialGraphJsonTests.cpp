@@ -106,6 +106,7 @@ TEST(MaterialGraphJsonTests, ReadingRules)
     EXPECT_EQ(ids.comments[0].w, 260.0f);
     MaterialGraph grown = ids;
     EXPECT_EQ(grown.addNode(MatNodeType::Time, 0, 0), 10);
+    EXPECT_EQ(read(R"({"nodes":[{"id":2147483647,"type":"Time"}]})").nextId, 2147483647); // no wrap-around
 
     // Unknown kinds are dropped; links to them stay dangling.
     const MaterialGraph dropped = read(R"({"nodes":[{"id":1,"type":"ConstColor"},{"id":2,"type":"color"},)"

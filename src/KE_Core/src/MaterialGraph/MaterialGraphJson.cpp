@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <unordered_set>
 
 namespace KE {
@@ -115,6 +116,14 @@ json parseObject(const std::string& text)
     return j.is_object() ? j : json();
 }
 
+// Raises `nextId` past `id`; an id at the top of the range leaves it there
+// rather than wrapping around.
+void raisePast(int32_t& nextId, int32_t id)
+{
+    if (id >= nextId)
+        nextId = id < std::numeric_limits<int32_t>::max() ? id + 1 : id;
+}
+
 // The graph document, read into `graph`. Throws the library's type error on
 // ill-typed values.
 void readGraph(const json& doc, MaterialGraph& graph)
@@ -125,8 +134,7 @@ void readGraph(const json& doc, MaterialGraph& graph)
             MatGraphNode node;
             if (!matNodeFromJsonObj(element, node))
                 continue;
-            if (node.id >= graph.nextId)
-                graph.nextId = node.id + 1;
+            raisePast(graph.nextId, node.id);
             graph.nodes.push_back(std::move(node));
         }
     }
@@ -154,8 +162,7 @@ void readGraph(const json& doc, MaterialGraph& graph)
     if (const auto comments = doc.find("comments"); comments != doc.end()) {
         for (const json& element : *comments) {
             MatGraphComment comment = matCommentFromJsonObj(element);
-            if (comment.id >= graph.nextId)
-                graph.nextId = comment.id + 1;
+            raisePast(graph.nextId, comment.id);
             graph.comments.push_back(std::move(comment));
         }
     }
