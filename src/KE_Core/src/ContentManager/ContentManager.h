@@ -10,10 +10,12 @@
 // a getter stays valid only until the next insert into, removal from or
 // clearing of the same store.
 //
-// Some texts name members differently: the disk index is `diskPathById`, the
-// packed ids `pakIndexById`, the packed path index `pakIdByPath` and its
-// reverse `pakPathById`, the engine root `engineContentRoot`, the content
-// revision `fileGeneration`, and a mounted archive's `pakPath` is its `path`.
+// Other names for members: the disk index (diskIndex) is `diskPathById`, the
+// packed ids (packedIds) `pakIndexById`, the packed path index
+// (packedPathIndex) `pakIdByPath` and its reverse (packedIdPaths)
+// `pakPathById`, the engine root (engineRoot) `engineContentRoot`, the content
+// revision (contentRevision) `fileGeneration`, and a mounted archive's pakPath
+// is its `path`.
 
 #include "AnimationFormats/SequenceAsset.h"
 #include "ContentManager/AnimationAssets.h"
