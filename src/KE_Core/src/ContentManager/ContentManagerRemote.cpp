@@ -82,11 +82,11 @@ void ContentManager::startRemoteFetch(KE::UUID id, const RemoteAssetEntry& entry
         std::lock_guard<std::mutex> lock(asyncMutex);
         inFlight.insert(key);
     }
-    // Copied first: the fetch may complete, and a later poll drop the entry,
-    // before it returns.
+    // Copied first: the fetch may change the registry before it returns.
     const RemoteFetch fetch = entry.fetch;
+    const std::string path = entry.path;
     std::function<void(bool)> completion =
-        KE::AsyncLoad::makeRemoteCompletion(remoteReadySink, id, entry.path, key, std::move(onLoaded));
+        KE::AsyncLoad::makeRemoteCompletion(remoteReadySink, id, path, key, std::move(onLoaded));
     if (!fetch) {
         completion(false);
         return;
@@ -94,11 +94,11 @@ void ContentManager::startRemoteFetch(KE::UUID id, const RemoteAssetEntry& entry
     try {
         fetch(std::move(completion));
     } catch (const std::exception& e) {
-        KE_LOG(Asset, Error, "Fetching remote asset '%s' threw: %s — the load failed", entry.path.c_str(),
+        KE_LOG(Asset, Error, "Fetching remote asset '%s' threw: %s — the load failed", path.c_str(),
                e.what());
     } catch (...) {
         KE_LOG(Asset, Error, "Fetching remote asset '%s' threw a non-std exception — the load failed",
-               entry.path.c_str());
+               path.c_str());
     }
 }
 
