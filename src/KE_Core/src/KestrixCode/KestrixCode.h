@@ -1,12 +1,13 @@
 #pragma once
 // The dynamic value of the KestrixCode visual-scripting language: pin types,
 // container kinds and the fat `Value` record that every pin default, variable,
-// struct field and argument carries. For now this header holds only the value
-// record; the graph model and the interpreter are built on top of it.
+// struct field and argument carries. The graph model (Graph.h) and the runtime
+// (Runtime.h) are built on top of it.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -58,6 +59,56 @@ struct Value {
     PinType keyType = PinType::String;
     std::string keyTypeName;
     std::string typeName; // content path of the enum or struct type
+
+    static Value ofBool(bool v)
+    {
+        Value out;
+        out.type = PinType::Bool;
+        out.b = v;
+        return out;
+    }
+    static Value ofInt(int32_t v)
+    {
+        Value out;
+        out.type = PinType::Int;
+        out.i = v;
+        return out;
+    }
+    static Value ofString(std::string v)
+    {
+        Value out;
+        out.type = PinType::String;
+        out.s = std::move(v);
+        return out;
+    }
+    static Value ofVec2(const glm::vec2& v)
+    {
+        Value out;
+        out.type = PinType::Vec2;
+        out.vec2 = v;
+        return out;
+    }
+    static Value ofVec3(const glm::vec3& v)
+    {
+        Value out;
+        out.type = PinType::Vec3;
+        out.vec3 = v;
+        return out;
+    }
+    static Value ofVec4(const glm::vec4& v)
+    {
+        Value out;
+        out.type = PinType::Vec4;
+        out.vec4 = v;
+        return out;
+    }
+    static Value ofRef(uint32_t id)
+    {
+        Value out;
+        out.type = PinType::Object;
+        out.ref = id;
+        return out;
+    }
 };
 
 } // namespace KestrixCode

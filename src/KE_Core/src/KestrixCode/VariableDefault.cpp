@@ -1,0 +1,159 @@
+#include "KestrixCode/VariableDefault.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace KestrixCode {
+
+namespace {
+
+bool scalarEquals(const Value& a, const Value& b, PinType t)
+{
+    switch (t) {
+    case PinType::Float:
+        return a.f == b.f;
+    case PinType::Double:
+        return a.d == b.d;
+    case PinType::Bool:
+        return a.b == b.b;
+    case PinType::Int:
+    case PinType::Enum:
+        return a.i == b.i;
+    case PinType::String:
+        return a.s == b.s;
+    case PinType::Vec2:
+        return a.vec2 == b.vec2;
+    case PinType::Vec3:
+        return a.vec3 == b.vec3;
+    case PinType::Vec4:
+        return a.vec4 == b.vec4;
+    case PinType::Color:
+        return a.color == b.color;
+    case PinType::Object:
+        return a.ref == b.ref;
+    case PinType::Transform:
+        return a.xform == b.xform;
+    default:
+        return false;
+    }
+}
+
+Value element(const Value& stored, PinType type)
+{
+    Value v = stored;
+    v.arr = false;
+    v.ctr = ContainerKind::None;
+    v.type = type;
+    return v;
+}
+
+void dedupeSet(Value& v)
+{
+    std::vector<Value> kept;
+    for (Value& item : v.items) {
+        bool seen = std::any_of(kept.begin(), kept.end(),
+                                [&](const Value& k) { return scalarEquals(k, item, v.type); });
+        if (!seen)
+            kept.push_back(std::move(item));
+    }
+    v.items = std::move(kept);
+}
+
+void dedupeMap(Value& v)
+{
+    std::vector<Value> keys;
+    std::vector<Value> values;
+    const size_t n = std::min(v.keys.size(), v.items.size());
+    for (size_t k = 0; k < n; ++k) {
+        auto it = std::find_if(keys.begin(), keys.end(),
+                               [&](const Value& kept) { return scalarEquals(kept, v.keys[k], v.keyType); });
+        if (it != keys.end()) {
+            values[static_cast<size_t>(it - keys.begin())] = std::move(v.items[k]);
+        } else {
+            keys.push_back(std::move(v.keys[k]));
+            values.push_back(std::move(v.items[k]));
+        }
+    }
+    v.keys = std::move(keys);
+    v.items = std::move(values);
+}
+
+Value containerDefault(const Variable& var)
+{
+    Value v;
+    v.type = var.type;
+    v.arr = true;
+    v.ctr = (var.ctr == ContainerKind::Set || var.ctr == ContainerKind::Map) ? var.ctr : ContainerKind::Array;
+    for (const Value& item : var.items)
+        v.items.push_back(element(item, var.type));
+    if (v.ctr == ContainerKind::Set) {
+        dedupeSet(v);
+    } else if (v.ctr == ContainerKind::Map) {
+        v.keyType = var.keyType;
+        v.keyTypeName = var.keyTypeName;
+        for (const Value& key : var.keys)
+            v.keys.push_back(element(key, var.keyType));
+        const size_t n = std::min(v.keys.size(), v.items.size());
+        v.keys.resize(n);
+        v.items.resize(n);
+        dedupeMap(v);
+    }
+    return v;
+}
+
+} // namespace
+
+Value variableDefaultValue(const Variable& var)
+{
+    if (var.arr)
+        return containerDefault(var);
+    Value v;
+    v.type = var.type;
+    switch (var.type) {
+    case PinType::Bool:
+        v.b = var.f[0] != 0.0f;
+        break;
+    case PinType::Int:
+        v.i = std::isfinite(var.f[0])
+                  ? static_cast<int32_t>(std::clamp(var.f[0], -2147483648.0f, 2147483520.0f))
+                  : 0;
+        break;
+    case PinType::Double:
+        v.d = var.f[0];
+        break;
+    case PinType::String:
+        v.s = var.s;
+        break;
+    case PinType::Vec2:
+        v.vec2 = {var.f[0], var.f[1]};
+        break;
+    case PinType::Vec3:
+        v.vec3 = {var.f[0], var.f[1], var.f[2]};
+        break;
+    case PinType::Vec4:
+        v.vec4 = {var.f[0], var.f[1], var.f[2], var.f[3]};
+        break;
+    case PinType::Color:
+        v.color = {var.f[0], var.f[1], var.f[2], var.f[3]};
+        break;
+    case PinType::Object:
+        break;
+    case PinType::Transform:
+        v.xform = var.xform;
+        break;
+    case PinType::Enum:
+    case PinType::Struct:
+        // The entry value and field defaults come from the project's type
+        // registry; without it an Enum is entry 0 and a Struct has no fields.
+        v.typeName = var.typeName;
+        break;
+    default:
+        v.type = PinType::Float;
+        v.f = var.f[0];
+        break;
+    }
+    return v;
+}
+
+} // namespace KestrixCode
