@@ -10,6 +10,8 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(ZLIB REQUIRED)
+# stb: libstb.so already holds every implementation, so no STB_*_IMPLEMENTATION.
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 
 # Mbed TLS 2.28 ships neither a CMake package nor a pkg-config file.
 find_path(KE_MBEDTLS_INCLUDE mbedtls/version.h REQUIRED)

@@ -19,7 +19,9 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev libgles-dev fonts-dejavu-core
   # libraries the engine links
   nlohmann-json3-dev libglm-dev libepoxy-dev zlib1g-dev liblz4-dev libzstd-dev libssl-dev
-  libmbedtls-dev libcurl4-openssl-dev
+  libmbedtls-dev libcurl4-openssl-dev libstb-dev
+  # the Material Icons font and its name-to-code-point list, embedded into the core library
+  fonts-material-design-icons-iconfont
   # what SDL3 needs to build
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxkbcommon-dev
   libxfixes-dev libxinerama-dev libxxf86vm-dev libasound2-dev libpulse-dev libdbus-1-dev
