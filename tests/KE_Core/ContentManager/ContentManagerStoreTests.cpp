@@ -4,6 +4,7 @@
 #include "ContentManager/BuiltinAssets.h"
 #include "ContentManager/ContentManager.h"
 #include "ContentManager/SlotMap.h"
+#include "UIWidget/IconFont.h"
 
 #include <gtest/gtest.h>
 
@@ -300,18 +301,25 @@ TEST(ContentManagerBuiltinTest, TexturesHaveTheirPixels)
     }
 }
 
-TEST(ContentManagerBuiltinTest, IconTexturesAreBlankWithoutAnIconFontAndMaterialsStillExist)
+TEST(ContentManagerBuiltinTest, IconTexturesCarryTheIconFontGlyphsAndMaterialsExist)
 {
+    // A failed rasterisation falls back to an empty mask: a blank grey icon.
+    const std::vector<uint8_t> blank = KE::editorIconPixels(std::vector<uint8_t>(64 * 64, 0));
+    std::vector<uint8_t> grey;
+    for (int i = 0; i < 64 * 64; ++i)
+        grey.insert(grey.end(), {20, 20, 20, 0});
+    ASSERT_EQ(blank, grey);
+
+    const char* const iconNames[] = {"lightbulb", "highlight", "wb_sunny", "videocam", "volume_up"};
     ContentManager cm;
     for (uint64_t hi = 9; hi <= 13; ++hi) {
         const TextureAsset* icon = cm.getTexture({hi, 1});
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->width, 64u);
-        ASSERT_EQ(icon->pixels.size(), 64u * 64u * 4u);
-        for (size_t i = 0; i < icon->pixels.size(); i += 4) {
-            ASSERT_EQ(icon->pixels[i], 20);
-            ASSERT_EQ(icon->pixels[i + 3], 0);
-        }
+        std::vector<uint8_t> mask;
+        ASSERT_TRUE(KE::uiRasterizeIcon(iconNames[hi - 9], 64, mask)) << iconNames[hi - 9];
+        EXPECT_EQ(icon->pixels, KE::editorIconPixels(mask)) << iconNames[hi - 9];
+        EXPECT_NE(icon->pixels, blank) << iconNames[hi - 9];
         const MaterialAsset* material = cm.getMaterial({hi + 5, 1});
         ASSERT_NE(material, nullptr);
         EXPECT_EQ(material->textureUuids, (std::vector<KE::UUID>{{hi, 1}}));

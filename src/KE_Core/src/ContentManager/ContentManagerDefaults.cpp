@@ -7,17 +7,11 @@
 #include "MaterialGraph/MatShaderGen.h"
 #include "MaterialGraph/MaterialGraph.h"
 #include "MaterialGraph/MaterialGraphJson.h"
+#include "UIWidget/IconFont.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-namespace KE {
-// The icon font's rasteriser lives with the UI text code. Declared weak so a
-// build without it still links: the icons then come out blank, as they do
-// when the icon font is missing.
-bool uiRasterizeIcon(const std::string& name, int size, std::vector<uint8_t>& out) __attribute__((weak));
-} // namespace KE
 
 namespace {
 
@@ -212,7 +206,7 @@ void ContentManager::initDefaultAssets()
     for (const EditorIcon& icon : kEditorIcons) {
         const std::string base = icon.baseName;
         std::vector<uint8_t> mask;
-        if (!KE::uiRasterizeIcon || !KE::uiRasterizeIcon(icon.iconName, KE::kEditorIconSize, mask) ||
+        if (!KE::uiRasterizeIcon(icon.iconName, KE::kEditorIconSize, mask) ||
             mask.size() != static_cast<size_t>(KE::kEditorIconSize) * KE::kEditorIconSize)
             mask.assign(static_cast<size_t>(KE::kEditorIconSize) * KE::kEditorIconSize, 0);
         const KE::UUID textureId{9 + row, 1};
