@@ -152,10 +152,10 @@ TEST(AnimationChunkTest, ShortAnimPayloadsKeepDefaultsPastTheEnd)
     Writer::appendU32(head, 2);
     Writer::appendU32(head, 7); // first channel: joint only
 
+    // Every counted channel exists; what the payload lacks keeps its default.
     const AnimationClipAsset jointOnly = decodeClip(head);
     EXPECT_EQ(jointOnly.duration, 3.0f);
-    ASSERT_EQ(jointOnly.channels.size(), 1u);
-    EXPECT_EQ(jointOnly.channels[0], (AnimationChannel{7, 0, {}, {}}));
+    EXPECT_EQ(jointOnly.channels, (std::vector<AnimationChannel>{{7, 0, {}, {}}, {}}));
 
     EXPECT_EQ(decodeClip({0, 0, 0x40}).duration, 0.0f);
     EXPECT_TRUE(decodeClip({0, 0, 0x80, 0x3F, 1, 0}).channels.empty());
@@ -176,7 +176,9 @@ TEST(AnimationChunkTest, AListThatDoesNotFitConsumesOnlyItsCount)
     EXPECT_EQ(clip.channels[0], (AnimationChannel{4, 2, {}, {7.0f}}));
 }
 
-TEST(AnimationChunkTest, LyingChannelCountAllocatesOnlyForBytesPresent)
+// A count far beyond the payload makes default channels only up to a fixed
+// allowance, never as many as it claims.
+TEST(AnimationChunkTest, LyingChannelCountStaysBounded)
 {
     Bytes anim;
     Writer::appendFloat(anim, 1.0f);
@@ -187,8 +189,10 @@ TEST(AnimationChunkTest, LyingChannelCountAllocatesOnlyForBytesPresent)
     Writer::appendVec(anim, std::vector<float>{1.0f, 2.0f, 3.0f});
 
     const AnimationClipAsset clip = decodeClip(anim);
-    ASSERT_EQ(clip.channels.size(), 1u);
+    ASSERT_FALSE(clip.channels.empty());
+    EXPECT_LE(clip.channels.size(), 65536u);
     EXPECT_EQ(clip.channels[0], (AnimationChannel{2, 0, {0.0f}, {1.0f, 2.0f, 3.0f}}));
+    EXPECT_EQ(clip.channels.back(), AnimationChannel{});
 }
 
 TEST(AnimationChunkTest, PropertyChannelsEndAtTheFirstUnusableOne)

@@ -186,7 +186,10 @@ TEST(DocumentChunkLayoutTest, PackedSceneCarriesOneIdPerPath)
     EXPECT_EQ(ids[16], 2);
 }
 
-TEST(DocumentChunkLayoutTest, DamagedSceneListsStayEmpty)
+// A count beyond what the payload can hold leaves a list empty; a path list
+// whose count fits keeps its length, with the paths read before the damaged
+// one and empty strings after it.
+TEST(DocumentChunkLayoutTest, DamagedSceneListsKeepOnlyWhatWasReadable)
 {
     auto stringList = [](std::initializer_list<std::pair<uint32_t, std::string>> items, uint64_t count) {
         KAsset::Bytes out;
@@ -201,13 +204,17 @@ TEST(DocumentChunkLayoutTest, DamagedSceneListsStayEmpty)
         const char* name;
         uint32_t tag;
         KAsset::Bytes payload;
+        std::vector<std::string> paths;
     };
     const Case cases[] = {
         {"count cut short", KAsset::kTagSceneRefs, {2, 0, 0}},
         {"count far beyond the payload", KAsset::kTagSceneRefs, stringList({}, 1ULL << 62)},
         {"largest count", KAsset::kTagSceneRefs, stringList({{1, "a"}}, UINT64_MAX)},
-        {"second string length lies", KAsset::kTagSceneRefs, stringList({{1, "a"}, {100, "b"}}, 2)},
-        {"string length of 4 GiB", KAsset::kTagSceneRefs, stringList({{0xFFFFFFFFu, "abc"}}, 1)},
+        {"second string length lies",
+         KAsset::kTagSceneRefs,
+         stringList({{1, "a"}, {100, "b"}}, 2),
+         {"a", ""}},
+        {"string length of 4 GiB", KAsset::kTagSceneRefs, stringList({{0xFFFFFFFFu, "abc"}}, 1), {""}},
         {"id count beyond the payload", KAsset::kTagSceneRefUuids,
          [] {
              KAsset::Bytes b;
@@ -229,7 +236,7 @@ TEST(DocumentChunkLayoutTest, DamagedSceneListsStayEmpty)
         const KAsset::Reader reader = readerOf(KE::AssetType::Scene, {{c.tag, c.payload}});
         SceneAsset scene;
         decodeScene(reader, scene);
-        EXPECT_TRUE(scene.referencedPaths.empty());
+        EXPECT_EQ(scene.referencedPaths, c.paths);
         EXPECT_TRUE(scene.referencedUuids.empty());
     }
 }

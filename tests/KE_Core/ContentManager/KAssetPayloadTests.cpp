@@ -1,6 +1,7 @@
 // The primitive payload encodings: what the writer's helpers produce and what
 // the reader's decoders accept, refuse and consume.
 
+#include "ContentManager/ChunkCursor.h"
 #include "ContentManager/KAssetReader.h"
 #include "ContentManager/KAssetWriter.h"
 
@@ -103,14 +104,17 @@ TEST(KAssetPayload, ListsRoundTrip)
     EXPECT_TRUE(empty.empty());
 }
 
-// Every decoder refuses a payload too short for its value or a length that
-// claims more than remains, and then consumes nothing and keeps its output.
-TEST(KAssetPayload, ShortPayloadsConsumeNothing)
+// Every decoder refuses a payload too short for its value or a length or
+// count that claims more than remains. A fixed-size value then consumes
+// nothing; a string consumes its length field, a list its count field (and a
+// string list keeps the strings read before the damaged one).
+TEST(KAssetPayload, RefusedReadsConsumeOnlyTheirLengthOrCountField)
 {
     struct Case {
         const char* name;
         Bytes payload;
         uint64_t offset;
+        uint64_t offsetAfter;
         std::function<bool(const Bytes&, uint64_t&)> read;
     };
     auto str = [](const Bytes& p, uint64_t& at) {
@@ -119,11 +123,13 @@ TEST(KAssetPayload, ShortPayloadsConsumeNothing)
         EXPECT_EQ(s, "keep");
         return ok;
     };
-    auto strings = [](const Bytes& p, uint64_t& at) {
-        std::vector<std::string> v{"keep"};
-        const bool ok = Reader::readVec(p, at, v);
-        EXPECT_EQ(v, std::vector<std::string>{"keep"});
-        return ok;
+    auto strings = [](std::vector<std::string> expected) {
+        return [expected](const Bytes& p, uint64_t& at) {
+            std::vector<std::string> v{"keep", "also", "more"};
+            const bool ok = Reader::readVec(p, at, v);
+            EXPECT_EQ(v, expected);
+            return ok;
+        };
     };
     auto words = [](const Bytes& p, uint64_t& at) {
         std::vector<uint32_t> v{42};
@@ -158,25 +164,58 @@ TEST(KAssetPayload, ShortPayloadsConsumeNothing)
     hugeIds.resize(64, 0);
 
     const std::vector<Case> cases = {
-        {"string: 3 bytes", {1, 0, 0}, 0, str},
-        {"string: length 10, 9 bytes", tenThenNine, 0, str},
-        {"string: length 2^32-1", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, 0, str},
-        {"string: offset past the end", tenThenNine, 100, str},
-        {"string list: 7 bytes", Bytes(7, 0), 0, strings},
-        {"string list: second string cut", twoStringsOneCut, 0, strings},
-        {"string list: count 2^62", hugeStrings, 0, strings},
-        {"u32 list: count 2^40 in 100 bytes", hugeWords, 0, words},
-        {"u32 list: one byte short", wordsOnePast, 0, words},
-        {"UUID list: count 2^60", hugeIds, 0, ids},
-        {"u64: 7 bytes left", Bytes(10, 0), 3, u64},
-        {"UUID: 15 bytes", Bytes(15, 0), 0, uuid},
+        {"string: 3 bytes", {1, 0, 0}, 0, 0, str},
+        {"string: length 10, 9 bytes", tenThenNine, 0, 4, str},
+        {"string: length 2^32-1", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, 0, 4, str},
+        {"string: offset past the end", tenThenNine, 100, 100, str},
+        {"string list: 7 bytes", Bytes(7, 0), 0, 0, strings({"keep", "also", "more"})},
+        {"string list: second string cut", twoStringsOneCut, 0, 8 + 6 + 4, strings({"ok", "also"})},
+        {"string list: count 2^62", hugeStrings, 0, 8, strings({"keep", "also", "more"})},
+        {"u32 list: count 2^40 in 100 bytes", hugeWords, 0, 8, words},
+        {"u32 list: one byte short", wordsOnePast, 0, 8, words},
+        {"UUID list: count 2^60", hugeIds, 0, 8, ids},
+        {"u64: 7 bytes left", Bytes(10, 0), 3, 3, u64},
+        {"UUID: 15 bytes", Bytes(15, 0), 0, 0, uuid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint64_t at = c.offset;
         EXPECT_FALSE(c.read(c.payload, at));
-        EXPECT_EQ(at, c.offset);
+        EXPECT_EQ(at, c.offsetAfter);
     }
+}
+
+// The decoders' read position: once a fixed-size value does not fit, later
+// fixed-size values are skipped even where they would fit, while strings and
+// lists are still tried; with EndAtFirstFailure nothing after a failure is read.
+TEST(KAssetPayload, ChunkCursorSkipsLaterFixedValuesAfterAFailure)
+{
+    Bytes b;
+    Writer::appendU32(b, 1000); // read as a string length, it lies
+    Writer::appendU8(b, 7);
+    Writer::appendU8(b, 8);
+    Writer::appendU8(b, 9);
+
+    KAsset::ChunkCursor lenient(b);
+    std::string s = "keep";
+    EXPECT_FALSE(lenient.read(s));
+    EXPECT_EQ(s, "keep");
+    EXPECT_EQ(lenient.offset(), 4u); // past the length field only
+    uint8_t first = 0;
+    EXPECT_TRUE(lenient.read(first)); // a failed string does not stop fixed values
+    EXPECT_EQ(first, 7);
+    uint32_t word = 0;
+    EXPECT_FALSE(lenient.read(word)); // two bytes left
+    uint8_t next = 0;
+    EXPECT_FALSE(lenient.read(next)); // would fit, but follows a failed fixed value
+    EXPECT_EQ(next, 0);
+    EXPECT_EQ(lenient.offset(), 5u);
+
+    KAsset::ChunkCursor strict(b, KAsset::ChunkCursor::Rule::EndAtFirstFailure);
+    first = 0;
+    EXPECT_FALSE(strict.read(s));
+    EXPECT_FALSE(strict.read(first));
+    EXPECT_EQ(first, 0);
 }
 
 TEST(KAssetPayload, ReadsAtAMovingOffset)

@@ -208,6 +208,22 @@ TEST(MaterialChunkTests, ShortMaterialPayloadKeepsTheDefaultsOfEveryLaterField)
     }
 }
 
+// A string whose length claims more than remains ends the chunk too: the
+// rows after it are not read from the bytes behind its length field.
+TEST(MaterialChunkTests, LyingStringLengthKeepsTheDefaultsOfEveryLaterField)
+{
+    Payload mtrl;
+    mtrl.str("Shaders/Lit.kasset").u64(0).f32(0.5f).f32(0.5f).f32(0.5f).f32(1).f32(0.25f).f32(1);
+    mtrl.u32(1000).str("").str(""); // fragment source length lies
+    mtrl.u32(0).strs({"Textures/Slot.kasset"});
+    MaterialAsset expected;
+    expected.linkedPath = "Shaders/Lit.kasset";
+    expected.baseColor = {0.5f, 0.5f, 0.5f};
+    expected.metallic = 1;
+    expected.roughness = 0.25f;
+    expectSameMaterial(decodeMtrl(mtrl), expected);
+}
+
 // The values of more than 16 parameters (64 floats) are not taken, but the
 // writer stores them all: the reader must pass over every one of them so the
 // fields after the list are read from their own place.

@@ -346,6 +346,21 @@ TEST_F(MeshChunkTests, SkeletonCutShortKeepsDefaultJointsForTheMissingTail)
     }
 }
 
+TEST_F(MeshChunkTests, CutOffJointNameConsumesOnlyItsLength)
+{
+    Payload skel;
+    skel.u32(1).u32(1000).i32(3); // a name length far beyond the payload
+    for (int i = 0; i < 16; ++i)
+        skel.f32(2.0f);
+    SkeletalMeshAsset mesh;
+    decodeSkeletalMesh(containerWith({{KAsset::kTagSkeleton, skel}}), mesh);
+    ASSERT_EQ(mesh.joints.size(), 1u);
+    EXPECT_EQ(mesh.joints[0].name, "");
+    EXPECT_EQ(mesh.joints[0].parent, 3);
+    EXPECT_EQ(mesh.joints[0].inverseBind[0], 2.0f);
+    EXPECT_EQ(mesh.joints[0].inverseBind[15], 2.0f);
+}
+
 TEST_F(MeshChunkTests, SkeletonCountFarBeyondThePayloadStaysBounded)
 {
     SkeletalMeshAsset mesh;

@@ -1,5 +1,6 @@
 #include "ContentManager/DocumentFamilyDecode.h"
 
+#include "ContentManager/ChunkCursor.h"
 #include "ContentManager/DocumentChunkTags.h"
 #include "Project/TypeRegistry.h"
 
@@ -10,20 +11,9 @@ namespace KE::AssetChunks {
 
 namespace {
 
-// The whole payload of the first chunk with `tag` as text; empty when absent.
-std::string chunkText(const KAsset::Reader& reader, uint32_t tag)
-{
-    const KAsset::Reader::Chunk* chunk = reader.find(tag);
-    if (!chunk)
-        return {};
-    return std::string(chunk->data.begin(), chunk->data.end());
-}
-
-std::vector<uint8_t> chunkBytes(const KAsset::Reader& reader, uint32_t tag)
-{
-    const KAsset::Reader::Chunk* chunk = reader.find(tag);
-    return chunk ? chunk->data : std::vector<uint8_t>{};
-}
+using KAsset::chunkBytes;
+using KAsset::ChunkCursor;
+using KAsset::chunkText;
 
 // The file name of a content path without folder and extension.
 std::string pathStem(const std::string& contentPath)
@@ -35,14 +25,10 @@ std::string pathStem(const std::string& contentPath)
 
 void decodeScene(const KAsset::Reader& reader, SceneAsset& out)
 {
-    if (const KAsset::Reader::Chunk* chunk = reader.find(KAsset::kTagSceneRefs)) {
-        uint64_t offset = 0;
-        KAsset::Reader::readVec(chunk->data, offset, out.referencedPaths);
-    }
-    if (const KAsset::Reader::Chunk* chunk = reader.find(KAsset::kTagSceneRefUuids)) {
-        uint64_t offset = 0;
-        KAsset::Reader::readVec(chunk->data, offset, out.referencedUuids);
-    }
+    if (const KAsset::Reader::Chunk* chunk = reader.find(KAsset::kTagSceneRefs))
+        ChunkCursor(chunk->data).read(out.referencedPaths);
+    if (const KAsset::Reader::Chunk* chunk = reader.find(KAsset::kTagSceneRefUuids))
+        ChunkCursor(chunk->data).read(out.referencedUuids);
 }
 
 void decodeScript(const KAsset::Reader& reader, ScriptAsset& out)

@@ -9,8 +9,10 @@
 
 namespace KE::AssetChunks {
 
-// SCNE (referenced paths) and SCNU (their ids in packed content). A list that
-// does not fit its payload stays empty.
+// SCNE (referenced paths) and SCNU (their ids in packed content). An id list
+// whose count does not fit stays empty; a path list whose count fits keeps
+// that many entries, the paths read before the first damaged one and empty
+// strings after it.
 void decodeScene(const KAsset::Reader& reader, SceneAsset& out);
 // "SRC " and SLNG (the language is the first byte of a non-empty payload).
 void decodeScript(const KAsset::Reader& reader, ScriptAsset& out);

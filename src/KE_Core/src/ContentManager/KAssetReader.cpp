@@ -185,41 +185,35 @@ bool Reader::readString(ByteView payload, uint64_t& offset, std::string& out)
     if (remaining(payload, offset) < 4)
         return false;
     const uint32_t length = loadLE<uint32_t>(payload.data() + offset);
-    if (remaining(payload, offset + 4) < length)
+    offset += 4;
+    if (remaining(payload, offset) < length)
         return false;
     try {
-        const char* text = reinterpret_cast<const char*>(payload.data() + offset + 4);
-        out.assign(text, length);
+        out.assign(reinterpret_cast<const char*>(payload.data() + offset), length);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    offset += 4 + static_cast<uint64_t>(length);
+    offset += length;
     return true;
 }
 
 bool Reader::readVec(ByteView payload, uint64_t& offset, std::vector<std::string>& out)
 {
-    if (remaining(payload, offset) < 8)
+    uint64_t count = 0;
+    if (!readU64(payload, offset, count))
         return false;
-    const uint64_t count = loadLE<uint64_t>(payload.data() + offset);
-    uint64_t at = offset + 8;
-    // Every string needs at least its 4-byte length.
-    if (remaining(payload, at) / 4 < count)
+    // Every string needs at least its 4-byte length, so the list below is
+    // never larger than the payload allows.
+    if (remaining(payload, offset) / 4 < count)
         return false;
     try {
-        // Grown as strings are actually read, never from the count alone.
-        std::vector<std::string> items;
-        for (uint64_t i = 0; i < count; ++i) {
-            std::string s;
-            if (!readString(payload, at, s))
-                return false;
-            items.push_back(std::move(s));
-        }
-        out = std::move(items);
+        out.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    offset = at;
+    for (std::string& item : out)
+        if (!readString(payload, offset, item))
+            return false;
     return true;
 }
 
@@ -227,22 +221,20 @@ template <class T>
 bool Reader::readVec(ByteView payload, uint64_t& offset, std::vector<T>& out)
 {
     constexpr uint64_t elementSize = std::is_same_v<T, KE::UUID> ? 16 : sizeof(T);
-    if (remaining(payload, offset) < 8)
+    uint64_t count = 0;
+    if (!readU64(payload, offset, count))
         return false;
-    const uint64_t count = loadLE<uint64_t>(payload.data() + offset);
-    const uint64_t at = offset + 8;
-    if (remaining(payload, at) / elementSize < count)
+    if (remaining(payload, offset) / elementSize < count)
         return false;
     try {
-        std::vector<T> items(static_cast<size_t>(count));
-        const uint8_t* p = payload.data() + at;
-        for (uint64_t i = 0; i < count; ++i)
-            items[i] = loadElement<T>(p + i * elementSize);
-        out = std::move(items);
+        out.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    offset = at + count * elementSize;
+    const uint8_t* p = payload.data() + offset;
+    for (uint64_t i = 0; i < count; ++i)
+        out[i] = loadElement<T>(p + i * elementSize);
+    offset += count * elementSize;
     return true;
 }
 

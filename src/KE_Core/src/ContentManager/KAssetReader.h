@@ -49,10 +49,10 @@ public:
     // The first chunk with `tag`, or null.
     const Chunk* find(uint32_t tag) const;
 
-    // Payload decoders. Each reads one value at `offset` and advances past it;
-    // when the payload is too short (or a length or count claims more bytes
-    // than remain) it returns false and leaves both `offset` and `out` as they
-    // were.
+    // Payload decoders. Each reads one value at `offset` and advances past it.
+    // A fixed-size value that does not fit fails and leaves `offset` and `out`
+    // as they were. The length-prefixed forms below consume their length or
+    // count field before they check it against the bytes that remain; see each.
     static bool readU8(ByteView payload, uint64_t& offset, uint8_t& out);
     static bool readU16(ByteView payload, uint64_t& offset, uint16_t& out);
     static bool readU32(ByteView payload, uint64_t& offset, uint32_t& out);
@@ -60,12 +60,19 @@ public:
     static bool readU64(ByteView payload, uint64_t& offset, uint64_t& out);
     static bool readFloat(ByteView payload, uint64_t& offset, float& out);
     static bool readUUID(ByteView payload, uint64_t& offset, KE::UUID& out);
-    // u32 length, then the bytes.
+    // u32 length, then the bytes. A length that claims more bytes than remain
+    // fails with `offset` moved past the length field and `out` untouched.
     static bool readString(ByteView payload, uint64_t& offset, std::string& out);
-    // String list: u64 count, then that many strings.
+    // String list: u64 count, then that many strings. A count that claims more
+    // than the bytes left can hold (4 per string) fails past the count field
+    // with `out` untouched. Otherwise `out` is resized to the count and filled
+    // in order; a string that does not fit fails the call with the strings
+    // before it filled, the rest as they were, and the offset where that
+    // string's read left it.
     static bool readVec(ByteView payload, uint64_t& offset, std::vector<std::string>& out);
-    // Fixed-size list: u64 count, then that many elements. Instances: uint8_t,
-    // uint32_t, int32_t, float (copied bit for bit) and KE::UUID (hi, lo).
+    // Fixed-size list: u64 count, then that many elements. A count beyond the
+    // bytes left fails past the count field with `out` untouched. Instances:
+    // uint8_t, uint32_t, int32_t, float (copied bit for bit) and KE::UUID (hi, lo).
     template <class T>
     static bool readVec(ByteView payload, uint64_t& offset, std::vector<T>& out);
 

@@ -8,6 +8,7 @@ namespace KE::AssetChunks {
 namespace {
 
 using KAsset::ChunkCursor;
+using KAsset::chunkText;
 using KAsset::Reader;
 
 // More parameter floats than this are not taken: a material carries at most
@@ -48,9 +49,11 @@ void readParamValues(ChunkCursor& in, std::vector<float>& values)
         in.read(v);
 }
 
+// A payload that ends early or is damaged leaves every later row at its
+// default.
 void readMaterialFields(const Reader::Chunk& chunk, MaterialAsset& m)
 {
-    ChunkCursor in(chunk.data);
+    ChunkCursor in(chunk.data, ChunkCursor::Rule::EndAtFirstFailure);
     in.read(m.linkedPath);
     in.read(m.texturePaths);
     for (float& v : m.baseColor)
@@ -86,12 +89,6 @@ void readMaterialUuids(const Reader::Chunk& chunk, MaterialAsset& m)
     in.read(m.linkedUuid.lo);
     in.read(m.textureUuids);
     in.read(m.textureSlotUuids);
-}
-
-std::string chunkText(const Reader& reader, uint32_t tag)
-{
-    const Reader::Chunk* chunk = reader.find(tag);
-    return chunk ? std::string(chunk->data.begin(), chunk->data.end()) : std::string();
 }
 
 } // namespace

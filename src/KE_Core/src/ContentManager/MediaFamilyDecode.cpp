@@ -1,6 +1,7 @@
 #include "ContentManager/MediaFamilyDecode.h"
 
 #include "AnimationFormats/SequenceJson.h"
+#include "ContentManager/ChunkCursor.h"
 #include "ContentManager/MediaChunkTags.h"
 #include "Diagnostics/Log.h"
 
@@ -10,45 +11,27 @@
 namespace KE::AssetChunks {
 namespace {
 
-using KAsset::ByteView;
+using KAsset::ChunkCursor;
+using KAsset::chunkText;
 using KAsset::Reader;
-
-std::string chunkText(const Reader& reader, uint32_t tag)
-{
-    const Reader::Chunk* chunk = reader.find(tag);
-    return chunk ? std::string(chunk->data.begin(), chunk->data.end()) : std::string();
-}
-
-// A float list whose count fits but whose values do not: only the count is
-// consumed and `out` keeps what it held.
-void readFloatList(ByteView payload, uint64_t& offset, std::vector<float>& out)
-{
-    if (!Reader::readVec(payload, offset, out) && Reader::remaining(payload, offset) >= 8)
-        offset += 8;
-}
 
 // Bytes of a channel whose joint, kind and both list counts are present.
 constexpr uint64_t kMinChannelBytes = 4 + 1 + 8 + 8;
 
-void readAnimChannels(ByteView payload, AnimationClipAsset& out)
+// Every counted channel is visited; fields the payload does not hold keep the
+// channel's defaults (joint 0, kind 0, no keys). A list whose count claims
+// more than remains consumes only its count.
+void readAnimChannels(ChunkCursor in, AnimationClipAsset& out)
 {
-    uint64_t offset = 0;
-    Reader::readFloat(payload, offset, out.duration);
+    in.read(out.duration);
     uint32_t count = 0;
-    Reader::readU32(payload, offset, count);
-    out.channels.clear();
-    out.channels.reserve(
-        std::min<uint64_t>(count, Reader::remaining(payload, offset) / kMinChannelBytes + 1));
-    // A channel's fields that do not fit keep their defaults. Channels that
-    // would start past the end of the payload are not made at all, so a lying
-    // count cannot allocate beyond the bytes present.
-    for (uint32_t i = 0; i < count && Reader::remaining(payload, offset) > 0; ++i) {
-        AnimationChannel& channel = out.channels.emplace_back();
-        Reader::readU32(payload, offset, channel.joint);
-        if (!Reader::readU8(payload, offset, channel.kind))
-            channel.kind = 0;
-        readFloatList(payload, offset, channel.times);
-        readFloatList(payload, offset, channel.values);
+    in.read(count);
+    out.channels.assign(static_cast<size_t>(in.boundedCount(count, kMinChannelBytes)), AnimationChannel{});
+    for (AnimationChannel& channel : out.channels) {
+        in.read(channel.joint);
+        in.read(channel.kind);
+        in.read(channel.times);
+        in.read(channel.values);
     }
 }
 
@@ -63,23 +46,44 @@ size_t countUnorderedChannels(const std::vector<AnimationChannel>& channels)
 // Bytes of a notify with an empty name.
 constexpr uint64_t kMinNotifyBytes = 4 + 4 + 4;
 
-void readNotifies(ByteView payload, AnimationClipAsset& out)
+// The root-motion byte, then (from 5 bytes on) the notifies; the first notify
+// that does not fit whole ends the list.
+void readNotifies(KAsset::ByteView payload, AnimationClipAsset& out)
 {
     if (payload.empty())
         return;
     out.rootMotion = payload[0] != 0;
-    uint64_t offset = 1;
+    ChunkCursor in(payload, 1);
     uint32_t count = 0;
-    if (!Reader::readU32(payload, offset, count))
+    if (!in.read(count))
         return;
-    out.notifies.reserve(std::min<uint64_t>(count, Reader::remaining(payload, offset) / kMinNotifyBytes));
+    out.notifies.reserve(std::min<uint64_t>(count, in.remaining() / kMinNotifyBytes));
     for (uint32_t i = 0; i < count; ++i) {
         AnimationNotify notify;
-        if (!Reader::readString(payload, offset, notify.name) ||
-            !Reader::readFloat(payload, offset, notify.time) ||
-            !Reader::readFloat(payload, offset, notify.duration))
+        if (!in.read(notify.name) || !in.read(notify.time) || !in.read(notify.duration))
             break;
         out.notifies.push_back(std::move(notify));
+    }
+}
+
+// The first channel without its target or with lists of unequal length ends
+// the list; the channels before it stay.
+void readPropertyChannels(ChunkCursor in, PropertyAnimClipAsset& out)
+{
+    in.read(out.duration);
+    uint32_t count = 0;
+    in.read(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        PropertyAnimChannel channel;
+        uint8_t target = 0;
+        if (!in.read(target))
+            break;
+        channel.target = static_cast<PropTarget>(target);
+        in.read(channel.times);
+        in.read(channel.values);
+        if (channel.times.size() != channel.values.size())
+            break;
+        out.channels.push_back(std::move(channel));
     }
 }
 
@@ -88,9 +92,9 @@ void readNotifies(ByteView payload, AnimationClipAsset& out)
 void decodeAudio(const KAsset::Reader& reader, AudioAsset& out)
 {
     if (const Reader::Chunk* info = reader.find(KAsset::kTagAudioInfo)) {
-        uint64_t offset = 0;
-        Reader::readU32(info->data, offset, out.sampleRate);
-        Reader::readU32(info->data, offset, out.channels);
+        ChunkCursor in(info->data);
+        in.read(out.sampleRate);
+        in.read(out.channels);
     }
     // The encoded forms win over PCM, whatever order the chunks are in.
     static constexpr struct {
@@ -114,10 +118,8 @@ void decodeAudio(const KAsset::Reader& reader, AudioAsset& out)
 
 void decodeFont(const KAsset::Reader& reader, FontAsset& out)
 {
-    if (const Reader::Chunk* info = reader.find(KAsset::kTagFontInfo)) {
-        uint64_t offset = 0;
-        Reader::readU32(info->data, offset, out.pixelSize);
-    }
+    if (const Reader::Chunk* info = reader.find(KAsset::kTagFontInfo))
+        ChunkCursor(info->data).read(out.pixelSize);
     if (const Reader::Chunk* data = reader.find(KAsset::kTagFontData))
         out.faceData = data->data;
 }
@@ -125,7 +127,7 @@ void decodeFont(const KAsset::Reader& reader, FontAsset& out)
 void decodeAnimationClip(const KAsset::Reader& reader, AnimationClipAsset& out)
 {
     if (const Reader::Chunk* anim = reader.find(KAsset::kTagAnimation))
-        readAnimChannels(anim->data, out);
+        readAnimChannels(ChunkCursor(anim->data), out);
     if (const size_t unordered = countUnorderedChannels(out.channels); unordered > 0) {
         KE_LOG(Asset, Warning,
                "Animation clip '%s': %zu channel(s) have keyframe times out of order — those channels will "
@@ -138,28 +140,8 @@ void decodeAnimationClip(const KAsset::Reader& reader, AnimationClipAsset& out)
 
 void decodePropertyAnimClip(const KAsset::Reader& reader, PropertyAnimClipAsset& out)
 {
-    const Reader::Chunk* chunk = reader.find(KAsset::kTagPropertyAnimation);
-    if (!chunk)
-        return;
-    const ByteView payload = chunk->data;
-    uint64_t offset = 0;
-    Reader::readFloat(payload, offset, out.duration);
-    uint32_t count = 0;
-    Reader::readU32(payload, offset, count);
-    // The first channel without its target or with lists of unequal length
-    // ends the list; the channels before it stay.
-    for (uint32_t i = 0; i < count; ++i) {
-        PropertyAnimChannel channel;
-        uint8_t target = 0;
-        if (!Reader::readU8(payload, offset, target))
-            break;
-        channel.target = static_cast<PropTarget>(target);
-        readFloatList(payload, offset, channel.times);
-        readFloatList(payload, offset, channel.values);
-        if (channel.times.size() != channel.values.size())
-            break;
-        out.channels.push_back(std::move(channel));
-    }
+    if (const Reader::Chunk* chunk = reader.find(KAsset::kTagPropertyAnimation))
+        readPropertyChannels(ChunkCursor(chunk->data), out);
 }
 
 void decodeAnimatorStateMachine(const KAsset::Reader& reader, AnimatorStateMachineAsset& out)

@@ -17,17 +17,13 @@ using KAsset::Reader;
 
 // A joint takes at least a name length, a parent and 16 floats.
 constexpr uint64_t kMinJointBytes = 4 + 4 + 16 * 4;
-// A joint count beyond what the payload holds gives default joints for the
-// missing tail, but never more than this many beyond the bytes present.
-constexpr uint64_t kMaxDefaultJoints = 65536;
 
+// A whole-payload list (INDX, VERT, NORM, TEXC, BONE, BWGT).
 template <class List>
 void readList(const Reader& reader, uint32_t tag, List& out)
 {
-    if (const Reader::Chunk* chunk = reader.find(tag)) {
-        uint64_t offset = 0;
-        Reader::readVec(chunk->data, offset, out);
-    }
+    if (const Reader::Chunk* chunk = reader.find(tag))
+        ChunkCursor(chunk->data).read(out);
 }
 
 // MREF and MRFU, shared by both mesh kinds.
@@ -98,23 +94,17 @@ void computeBounds(StaticMeshAsset& mesh)
     }
 }
 
-void readJoint(ChunkCursor& in, const Reader::Chunk& chunk, SkeletonJoint& joint)
+// A name whose bytes are cut off consumes only its length field; the parent
+// and matrix are then read from the bytes after it.
+void readJoint(ChunkCursor& in, SkeletonJoint& joint)
 {
-    // A name whose bytes are cut off consumes only its length field; the
-    // parent and matrix are then read from the bytes after it.
-    uint32_t length = 0;
-    if (!in.read(length))
-        return;
-    if (in.remaining() >= length) {
-        const auto* text = reinterpret_cast<const char*>(chunk.data.data() + in.offset());
-        joint.name.assign(text, length);
-        in.skip(length);
-    }
+    in.read(joint.name);
     in.read(joint.parent);
     for (float& v : joint.inverseBind)
         in.read(v);
 }
 
+// Joints the payload does not hold keep their defaults.
 void readSkeleton(const Reader& reader, SkeletalMeshAsset& mesh)
 {
     const Reader::Chunk* chunk = reader.find(KAsset::kTagSkeleton);
@@ -123,10 +113,9 @@ void readSkeleton(const Reader& reader, SkeletalMeshAsset& mesh)
     ChunkCursor in(chunk->data);
     uint32_t count = 0;
     in.read(count);
-    const uint64_t fits = std::max(in.remaining() / kMinJointBytes, kMaxDefaultJoints);
-    mesh.joints.resize(static_cast<size_t>(std::min<uint64_t>(count, fits)));
+    mesh.joints.resize(static_cast<size_t>(in.boundedCount(count, kMinJointBytes)));
     for (SkeletonJoint& joint : mesh.joints)
-        readJoint(in, *chunk, joint);
+        readJoint(in, joint);
 }
 
 } // namespace

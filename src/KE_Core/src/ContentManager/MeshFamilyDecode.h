@@ -5,8 +5,9 @@
 // record's common fields are set: the one warning names the asset by `path`.
 //
 // Decoding never fails. A missing chunk leaves its fields at the record's
-// defaults; inside a chunk values are read in order, and from the first value
-// that does not fit on, every later value of that chunk keeps its default.
+// defaults; inside a chunk values are read in order by the rules of
+// KAsset::ChunkCursor, so a short or damaged payload leaves later fields at
+// their defaults.
 
 #include "ContentManager/KAssetReader.h"
 #include "ContentManager/MaterialAssets.h"

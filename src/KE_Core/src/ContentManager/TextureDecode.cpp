@@ -12,17 +12,16 @@ void decodeTexture(const KAsset::Reader& reader, TextureAsset& out)
         // Width, height and channels come in the narrow (u32) or the older
         // wide (u64) layout; the rest follows at the offset that reached.
         uint64_t offset = 0;
-        if (KAsset::readTextureHeader(info->data, offset, out.width, out.height, out.channels)) {
-            KAsset::ChunkCursor in(KAsset::ByteView(info->data).subspan(offset));
-            uint8_t format = 0;
-            uint8_t srgb = 0;
-            in.read(out.mipCount);
-            if (in.read(format))
-                out.format = static_cast<TextureFormat>(format);
-            if (in.read(srgb))
-                out.srgb = srgb != 0;
-            in.read(out.layerCount); // written only when above 1
-        }
+        KAsset::readTextureHeader(info->data, offset, out.width, out.height, out.channels);
+        KAsset::ChunkCursor in(info->data, offset);
+        uint8_t format = 0;
+        uint8_t srgb = 0;
+        in.read(out.mipCount);
+        if (in.read(format))
+            out.format = static_cast<TextureFormat>(format);
+        if (in.read(srgb))
+            out.srgb = srgb != 0;
+        in.read(out.layerCount); // written only when above 1
         if (out.mipCount == 0)
             out.mipCount = 1;
         if (out.layerCount == 0)
