@@ -16,15 +16,6 @@ namespace {
 constexpr uint8_t kMaterialVariantsVersion = 3;
 constexpr size_t kMaxVariants = 255; // the count is one byte
 
-bool readBackend(KAsset::ByteView payload, uint64_t& offset, RendererBackend& out)
-{
-    uint8_t value = 0;
-    if (!Reader::readU8(payload, offset, value))
-        return false;
-    out = static_cast<RendererBackend>(value);
-    return true;
-}
-
 // Where the entries start and how many there are: an unversioned payload
 // starts with its (non-zero) count; a versioned one with 0, version, count.
 struct VariantsHead {
@@ -47,6 +38,41 @@ bool readHead(KAsset::ByteView payload, VariantsHead& head)
     return true;
 }
 
+// The fields both variant kinds begin with: backend, vertex and fragment.
+template <class Variant>
+void appendStages(KAsset::Bytes& out, const Variant& v)
+{
+    Writer::appendU8(out, static_cast<uint8_t>(v.backend));
+    Writer::appendString(out, v.vertex);
+    Writer::appendString(out, v.fragment);
+}
+
+// The first `count` variants (at most 255: the count is one byte).
+template <class Variant>
+size_t writtenCount(const std::vector<Variant>& variants)
+{
+    return std::min(variants.size(), kMaxVariants);
+}
+
+// The head's entries, each the common stages and then what `readRest` reads;
+// the first entry that does not fit whole ends the list.
+template <class Variant, class ReadRest>
+std::vector<Variant> readEntries(KAsset::ByteView payload, const VariantsHead& head, uint64_t& offset,
+                                 ReadRest readRest)
+{
+    std::vector<Variant> variants;
+    for (uint8_t i = 0; i < head.count; ++i) {
+        Variant v;
+        uint8_t backend = 0;
+        if (!Reader::readU8(payload, offset, backend) || !Reader::readString(payload, offset, v.vertex) ||
+            !Reader::readString(payload, offset, v.fragment) || !readRest(v))
+            break;
+        v.backend = static_cast<RendererBackend>(backend);
+        variants.push_back(std::move(v));
+    }
+    return variants;
+}
+
 } // namespace
 
 KAsset::Bytes encodeMaterialShaderVariants(const std::vector<MaterialShaderVariant>& variants)
@@ -54,16 +80,13 @@ KAsset::Bytes encodeMaterialShaderVariants(const std::vector<MaterialShaderVaria
     KAsset::Bytes out;
     if (variants.empty())
         return out;
-    const size_t count = std::min(variants.size(), kMaxVariants);
+    const size_t count = writtenCount(variants);
     Writer::appendU8(out, 0);
     Writer::appendU8(out, kMaterialVariantsVersion);
     Writer::appendU8(out, static_cast<uint8_t>(count));
     for (size_t i = 0; i < count; ++i) {
-        const MaterialShaderVariant& v = variants[i];
-        Writer::appendU8(out, static_cast<uint8_t>(v.backend));
-        Writer::appendString(out, v.vertex);
-        Writer::appendString(out, v.fragment);
-        Writer::appendString(out, v.uiVertex);
+        appendStages(out, variants[i]);
+        Writer::appendString(out, variants[i].uiVertex);
     }
     for (size_t i = 0; i < count; ++i) {
         Writer::appendString(out, variants[i].clusteredFragment);
@@ -74,22 +97,16 @@ KAsset::Bytes encodeMaterialShaderVariants(const std::vector<MaterialShaderVaria
 
 std::vector<MaterialShaderVariant> decodeMaterialShaderVariants(KAsset::ByteView payload)
 {
-    std::vector<MaterialShaderVariant> variants;
     VariantsHead head;
     if (!readHead(payload, head))
-        return variants;
+        return {};
     uint64_t offset = head.offset;
-    for (uint8_t i = 0; i < head.count; ++i) {
-        MaterialShaderVariant v;
-        if (!readBackend(payload, offset, v.backend) || !Reader::readString(payload, offset, v.vertex) ||
-            !Reader::readString(payload, offset, v.fragment))
-            return variants;
-        if (head.version >= 2 && !Reader::readString(payload, offset, v.uiVertex))
-            return variants;
-        variants.push_back(std::move(v));
-    }
+    std::vector<MaterialShaderVariant> variants =
+        readEntries<MaterialShaderVariant>(payload, head, offset, [&](MaterialShaderVariant& v) {
+            return head.version < 2 || Reader::readString(payload, offset, v.uiVertex);
+        });
     // The clustered pairs follow only a complete first block.
-    if (head.version < 3 || head.count == 0)
+    if (head.version < 3 || head.count == 0 || variants.size() != head.count)
         return variants;
     for (MaterialShaderVariant& v : variants) {
         std::string fragment, vertex;
@@ -106,31 +123,21 @@ KAsset::Bytes encodeParticleShaderVariants(const std::vector<ParticleShaderVaria
     KAsset::Bytes out;
     if (variants.empty())
         return out;
-    const size_t count = std::min(variants.size(), kMaxVariants);
+    const size_t count = writtenCount(variants);
     Writer::appendU8(out, static_cast<uint8_t>(count));
-    for (size_t i = 0; i < count; ++i) {
-        Writer::appendU8(out, static_cast<uint8_t>(variants[i].backend));
-        Writer::appendString(out, variants[i].vertex);
-        Writer::appendString(out, variants[i].fragment);
-    }
+    for (size_t i = 0; i < count; ++i)
+        appendStages(out, variants[i]);
     return out;
 }
 
 std::vector<ParticleShaderVariant> decodeParticleShaderVariants(KAsset::ByteView payload)
 {
-    std::vector<ParticleShaderVariant> variants;
     VariantsHead head;
     if (!readHead(payload, head))
-        return variants;
+        return {};
     uint64_t offset = head.offset;
-    for (uint8_t i = 0; i < head.count; ++i) {
-        ParticleShaderVariant v;
-        if (!readBackend(payload, offset, v.backend) || !Reader::readString(payload, offset, v.vertex) ||
-            !Reader::readString(payload, offset, v.fragment))
-            break;
-        variants.push_back(std::move(v));
-    }
-    return variants;
+    return readEntries<ParticleShaderVariant>(payload, head, offset,
+                                              [](ParticleShaderVariant&) { return true; });
 }
 
 } // namespace KE
