@@ -394,7 +394,7 @@ void Runtime::dispatchToListeners(uint32_t source, uint32_t eventIdValue, const 
         if (count >= kMaxDispatchCount) {
             if (count == kMaxDispatchCount)
                 kcError("event dispatch budget exceeded while dispatching '" + event +
-                        "' \xe2\x80\x94 Bind/Emit cycle? aborting the event cascade");
+                        "' — Bind/Emit cycle? aborting the event cascade");
             break;
         }
         Inst* inst = find(listener);
@@ -505,20 +505,6 @@ void Runtime::fireTick(uint32_t id, float dt)
     else
         runEventOnLevel(*inst, id, "Tick", 0, v);
     dispatchToListeners(id, tickId, "Tick", v);
-}
-
-void Runtime::fireOnWindowFocusChanged(uint32_t id, bool focused)
-{
-    static const uint32_t focusId = eventId("OnWindowFocusChanged");
-    Inst* inst = find(id);
-    if (!inst)
-        return;
-    const Value v = Value::ofBool(focused);
-    if (inst->compiled)
-        inst->compiled->onWindowFocusChanged(focused);
-    else
-        runEventOnLevel(*inst, id, "OnWindowFocusChanged", 0, v);
-    dispatchToListeners(id, focusId, "OnWindowFocusChanged", v);
 }
 
 // ---- variables --------------------------------------------------------------

@@ -151,7 +151,6 @@ public:
     void fireTick(uint32_t id, float dt);
     void fireOnInit(uint32_t id);
     void fireOnShutdown(uint32_t id);
-    void fireOnWindowFocusChanged(uint32_t id, bool focused);
     void fireOnLevelLoaded(uint32_t id);
     void fireOnLevelUnloaded(uint32_t id);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace KestrixCode {
@@ -102,6 +103,18 @@ Value containerDefault(const Variable& var)
     return v;
 }
 
+// Truncates toward zero, saturating out-of-range values; NaN gives 0.
+int32_t truncateToInt32(float f)
+{
+    if (std::isnan(f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (f <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(f);
+}
+
 } // namespace
 
 Value variableDefaultValue(const Variable& var)
@@ -115,9 +128,7 @@ Value variableDefaultValue(const Variable& var)
         v.b = var.f[0] != 0.0f;
         break;
     case PinType::Int:
-        v.i = std::isfinite(var.f[0])
-                  ? static_cast<int32_t>(std::clamp(var.f[0], -2147483648.0f, 2147483520.0f))
-                  : 0;
+        v.i = truncateToInt32(var.f[0]);
         break;
     case PinType::Double:
         v.d = var.f[0];
