@@ -2,6 +2,7 @@
 // (SCNU) are not written here: only the archive builder adds them.
 
 #include "ContentManager/AssetChunkFamilies.h"
+#include "ContentManager/ChunkEncode.h"
 #include "ContentManager/DocumentAssets.h"
 #include "ContentManager/DocumentChunkTags.h"
 #include "ContentManager/KAssetWriter.h"
@@ -13,71 +14,31 @@ namespace KE::AssetChunks {
 
 namespace {
 
-void addRaw(KAsset::Writer& writer, uint32_t tag, const std::string& text)
-{
-    writer.addChunk(tag, text.data(), text.size());
-}
-
-void addRaw(KAsset::Writer& writer, uint32_t tag, const std::vector<uint8_t>& bytes)
-{
-    writer.addChunk(tag, bytes.data(), bytes.size());
-}
-
-template <class Blob>
-void addUnlessEmpty(KAsset::Writer& writer, uint32_t tag, const Blob& blob)
-{
-    if (!blob.empty())
-        addRaw(writer, tag, blob);
-}
-
-// Records whose whole content is one JSON text written only when not empty.
-template <class Record>
-bool encodeJsonDocument(const RuntimeAsset& asset, KAsset::Writer& writer, uint32_t tag)
-{
-    const auto* record = dynamic_cast<const Record*>(&asset);
-    if (!record)
-        return false;
-    addUnlessEmpty(writer, tag, record->json);
-    return true;
-}
-
-bool encodeScene(const SceneAsset& scene, KAsset::Writer& writer)
+void encodeScene(const SceneAsset& scene, KAsset::Writer& writer)
 {
     KAsset::Bytes payload;
     KAsset::Writer::appendVec(payload, scene.referencedPaths);
     writer.addChunk(KAsset::kTagSceneRefs, std::move(payload));
-    return true;
 }
 
-bool encodeScript(const ScriptAsset& script, KAsset::Writer& writer)
+void encodeScript(const ScriptAsset& script, KAsset::Writer& writer)
 {
     addRaw(writer, KAsset::kTagSource, script.source);
     const auto language = static_cast<uint8_t>(script.language);
     writer.addChunk(KAsset::kTagScriptLanguage, &language, 1);
-    return true;
 }
 
-bool encodeWidget(const UIWidgetAsset& widget, KAsset::Writer& writer)
+void encodeWidget(const UIWidgetAsset& widget, KAsset::Writer& writer)
 {
     addRaw(writer, KAsset::kTagWidgetTree, widget.treeJson);
     addUnlessEmpty(writer, KAsset::kTagWidgetGraph, widget.graphJson);
-    return true;
 }
 
-bool encodeClass(const KestrixCodeClassAsset& cls, KAsset::Writer& writer)
+void encodeClass(const KestrixCodeClassAsset& cls, KAsset::Writer& writer)
 {
     addUnlessEmpty(writer, KAsset::kTagClassGraph, cls.graphJson);
     addUnlessEmpty(writer, KAsset::kTagClassBase, cls.baseClass);
     addUnlessEmpty(writer, KAsset::kTagClassComponents, cls.componentPayload);
-    return true;
-}
-
-// Calls `encode` with the record when `asset` really is one; false otherwise.
-template <class Record, class Encode>
-bool with(const RuntimeAsset& asset, Encode encode)
-{
-    const auto* record = dynamic_cast<const Record*>(&asset);
-    return record && encode(*record);
 }
 
 } // namespace
@@ -86,24 +47,21 @@ bool encodeDocumentFamily(const RuntimeAsset& asset, KAsset::Writer& writer)
 {
     switch (asset.type) {
     case AssetType::Scene:
-        return with<SceneAsset>(asset, [&](const SceneAsset& r) { return encodeScene(r, writer); });
+        return encodeAs<SceneAsset>(asset, writer, encodeScene);
     case AssetType::Script:
-        return with<ScriptAsset>(asset, [&](const ScriptAsset& r) { return encodeScript(r, writer); });
+        return encodeAs<ScriptAsset>(asset, writer, encodeScript);
     case AssetType::Shader:
-        return with<ShaderAsset>(asset, [&](const ShaderAsset& r) {
-            addRaw(writer, KAsset::kTagSource, r.source);
-            return true;
+        return encodeAs<ShaderAsset>(asset, writer, [](const ShaderAsset& r, KAsset::Writer& w) {
+            addRaw(w, KAsset::kTagSource, r.source);
         });
     case AssetType::Prefab:
-        return with<PrefabAsset>(asset, [&](const PrefabAsset& r) {
-            addRaw(writer, KAsset::kTagPrefab, r.payload);
-            return true;
+        return encodeAs<PrefabAsset>(asset, writer, [](const PrefabAsset& r, KAsset::Writer& w) {
+            addRaw(w, KAsset::kTagPrefab, r.payload);
         });
     case AssetType::UIWidget:
-        return with<UIWidgetAsset>(asset, [&](const UIWidgetAsset& r) { return encodeWidget(r, writer); });
+        return encodeAs<UIWidgetAsset>(asset, writer, encodeWidget);
     case AssetType::KestrixCodeClass:
-        return with<KestrixCodeClassAsset>(
-            asset, [&](const KestrixCodeClassAsset& r) { return encodeClass(r, writer); });
+        return encodeAs<KestrixCodeClassAsset>(asset, writer, encodeClass);
     case AssetType::InputAction:
         return encodeJsonDocument<InputActionAsset>(asset, writer, KAsset::kTagInputAction);
     case AssetType::InputMappingContext:

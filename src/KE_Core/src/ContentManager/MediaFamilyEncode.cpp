@@ -4,29 +4,18 @@
 #include "ContentManager/AnimationAssets.h"
 #include "ContentManager/AssetChunkFamilies.h"
 #include "ContentManager/AudioAsset.h"
+#include "ContentManager/ChunkEncode.h"
 #include "ContentManager/FontAsset.h"
 #include "ContentManager/KAssetWriter.h"
 #include "ContentManager/MediaChunkTags.h"
 
 #include <string>
-#include <string_view>
 
 namespace KE::AssetChunks {
 namespace {
 
 using KAsset::Bytes;
 using KAsset::Writer;
-
-void addText(Writer& writer, uint32_t tag, std::string_view text)
-{
-    writer.addChunk(tag, text.data(), text.size());
-}
-
-void addTextIfAny(Writer& writer, uint32_t tag, const std::string& text)
-{
-    if (!text.empty())
-        addText(writer, tag, text);
-}
 
 uint32_t audioDataTag(AudioEncoding encoding)
 {
@@ -49,9 +38,9 @@ void encodeAudio(const AudioAsset& audio, Writer& writer)
     Writer::appendU32(info, audio.channels);
     Writer::appendU32(info, static_cast<uint32_t>(audio.encoding));
     writer.addChunk(KAsset::kTagAudioInfo, std::move(info));
-    writer.addChunk(audioDataTag(audio.encoding), audio.data.data(), audio.data.size());
+    addRaw(writer, audioDataTag(audio.encoding), audio.data);
     if (!audio.edit.isDefault())
-        addText(writer, KAsset::kTagAudioEdit, audio.edit.toChunkText());
+        addRaw(writer, KAsset::kTagAudioEdit, audio.edit.toChunkText());
 }
 
 void encodeFont(const FontAsset& font, Writer& writer)
@@ -59,7 +48,7 @@ void encodeFont(const FontAsset& font, Writer& writer)
     Bytes info;
     Writer::appendU32(info, font.pixelSize);
     writer.addChunk(KAsset::kTagFontInfo, std::move(info));
-    writer.addChunk(KAsset::kTagFontData, font.faceData.data(), font.faceData.size());
+    addRaw(writer, KAsset::kTagFontData, font.faceData);
 }
 
 void encodeAnimationClip(const AnimationClipAsset& clip, Writer& writer)
@@ -101,20 +90,8 @@ void encodePropertyAnimClip(const PropertyAnimClipAsset& clip, Writer& writer)
 
 void encodeStateMachine(const AnimatorStateMachineAsset& machine, Writer& writer)
 {
-    addText(writer, KAsset::kTagStateMachine, machine.json);
-    addTextIfAny(writer, KAsset::kTagStateMachineSync, machine.syncJson);
-}
-
-// Runs `encode` on the record as its type's struct; false when it is some
-// other struct.
-template <class T, class Fn>
-bool encodeAs(const RuntimeAsset& asset, Writer& writer, Fn encode)
-{
-    const auto* record = dynamic_cast<const T*>(&asset);
-    if (!record)
-        return false;
-    encode(*record, writer);
-    return true;
+    addRaw(writer, KAsset::kTagStateMachine, machine.json);
+    addUnlessEmpty(writer, KAsset::kTagStateMachineSync, machine.syncJson);
 }
 
 } // namespace
@@ -133,16 +110,12 @@ bool encodeMediaFamily(const RuntimeAsset& asset, KAsset::Writer& writer)
     case AssetType::AnimatorStateMachine:
         return encodeAs<AnimatorStateMachineAsset>(asset, writer, encodeStateMachine);
     case AssetType::BoneMask:
-        return encodeAs<BoneMaskAsset>(asset, writer, [](const BoneMaskAsset& mask, Writer& w) {
-            addTextIfAny(w, KAsset::kTagBoneMask, mask.json);
-        });
+        return encodeJsonDocument<BoneMaskAsset>(asset, writer, KAsset::kTagBoneMask);
     case AssetType::BlendSpace:
-        return encodeAs<BlendSpaceAsset>(asset, writer, [](const BlendSpaceAsset& space, Writer& w) {
-            addTextIfAny(w, KAsset::kTagBlendSpace, space.json);
-        });
+        return encodeJsonDocument<BlendSpaceAsset>(asset, writer, KAsset::kTagBlendSpace);
     case AssetType::Sequence:
         return encodeAs<SequenceAsset>(asset, writer, [](const SequenceAsset& sequence, Writer& w) {
-            addText(w, KAsset::kTagSequence, sequenceToJson(sequence));
+            addRaw(w, KAsset::kTagSequence, sequenceToJson(sequence));
         });
     default:
         return false;

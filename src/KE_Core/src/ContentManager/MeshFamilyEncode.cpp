@@ -4,6 +4,7 @@
 // compiled shader variants (PSHD, PPSD) are added by the pack and export steps.
 
 #include "ContentManager/AssetChunkFamilies.h"
+#include "ContentManager/ChunkEncode.h"
 #include "ContentManager/KAssetWriter.h"
 #include "ContentManager/MaterialAssets.h"
 #include "ContentManager/MeshAssets.h"
@@ -33,21 +34,18 @@ void addList(W& writer, uint32_t tag, const List& values)
     writer.addChunk(tag, std::move(payload));
 }
 
-void addRaw(W& writer, uint32_t tag, const std::string& text)
+// MREF and, when there is one, the section table: how both mesh kinds begin.
+template <class Mesh>
+void addMeshHead(W& writer, const Mesh& mesh)
 {
-    writer.addChunk(tag, text.data(), text.size());
-}
-
-void addSections(W& writer, const std::vector<MeshSection>& sections)
-{
-    if (!sections.empty())
-        writer.addChunk(KAsset::kTagMeshSections, encodeMeshSections(sections));
+    addString(writer, KAsset::kTagMeshMaterial, mesh.materialPath);
+    if (!mesh.sections.empty())
+        writer.addChunk(KAsset::kTagMeshSections, encodeMeshSections(mesh.sections));
 }
 
 void encodeStaticMesh(const StaticMeshAsset& mesh, W& writer)
 {
-    addString(writer, KAsset::kTagMeshMaterial, mesh.materialPath);
-    addSections(writer, mesh.sections);
+    addMeshHead(writer, mesh);
     addList(writer, KAsset::kTagIndices, mesh.indices);
     if (mesh.interleaved) {
         Bytes payload;
@@ -68,8 +66,7 @@ void encodeStaticMesh(const StaticMeshAsset& mesh, W& writer)
 
 void encodeSkeletalMesh(const SkeletalMeshAsset& mesh, W& writer)
 {
-    addString(writer, KAsset::kTagMeshMaterial, mesh.materialPath);
-    addSections(writer, mesh.sections);
+    addMeshHead(writer, mesh);
     addList(writer, KAsset::kTagPositions, mesh.positions);
     addList(writer, KAsset::kTagIndices, mesh.indices);
     addList(writer, KAsset::kTagNormals, mesh.normals);
@@ -101,7 +98,7 @@ void encodeTexture(const TextureAsset& texture, W& writer)
     if (texture.layerCount > 1)
         W::appendU32(info, texture.layerCount);
     writer.addChunk(KAsset::kTagTextureInfo, std::move(info));
-    writer.addChunk(KAsset::kTagPixels, texture.pixels.data(), texture.pixels.size());
+    addRaw(writer, KAsset::kTagPixels, texture.pixels);
 }
 
 void appendApprox(Bytes& out, const MaterialApprox& approx)
@@ -166,34 +163,23 @@ void encodeParticleGraph(const ParticleGraphAsset& graph, W& writer)
     addRaw(writer, KAsset::kTagParticleGraph, graph.graphJson);
 }
 
-// Encodes `asset` with `encode` when it really is a `Record`.
-template <class Record>
-bool encodeAs(const RuntimeAsset& asset, W& writer, void (*encode)(const Record&, W&))
-{
-    const auto* record = dynamic_cast<const Record*>(&asset);
-    if (!record)
-        return false;
-    encode(*record, writer);
-    return true;
-}
-
 } // namespace
 
 bool encodeMeshFamily(const RuntimeAsset& asset, KAsset::Writer& writer)
 {
     switch (asset.type) {
     case AssetType::StaticMesh:
-        return encodeAs(asset, writer, encodeStaticMesh);
+        return encodeAs<StaticMeshAsset>(asset, writer, encodeStaticMesh);
     case AssetType::SkeletalMesh:
-        return encodeAs(asset, writer, encodeSkeletalMesh);
+        return encodeAs<SkeletalMeshAsset>(asset, writer, encodeSkeletalMesh);
     case AssetType::Texture:
-        return encodeAs(asset, writer, encodeTexture);
+        return encodeAs<TextureAsset>(asset, writer, encodeTexture);
     case AssetType::Material:
-        return encodeAs(asset, writer, encodeMaterial);
+        return encodeAs<MaterialAsset>(asset, writer, encodeMaterial);
     case AssetType::MaterialFunction:
-        return encodeAs(asset, writer, encodeMaterialFunction);
+        return encodeAs<MaterialFunctionAsset>(asset, writer, encodeMaterialFunction);
     case AssetType::ParticleGraph:
-        return encodeAs(asset, writer, encodeParticleGraph);
+        return encodeAs<ParticleGraphAsset>(asset, writer, encodeParticleGraph);
     default:
         return false;
     }
