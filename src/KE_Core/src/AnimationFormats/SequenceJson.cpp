@@ -221,12 +221,19 @@ bool readTrack(const json& t, SequenceTrack& track, int& skipped)
     return false;
 }
 
-json floatArray(const std::vector<float>& values)
+// A JSON array of `toJson` of every item.
+template <class T, class ToJson>
+json jsonList(const std::vector<T>& items, ToJson toJson)
 {
     json out = json::array();
-    for (float v : values)
-        out.push_back(v);
+    for (const T& item : items)
+        out.push_back(toJson(item));
     return out;
+}
+
+json floatArray(const std::vector<float>& values)
+{
+    return jsonList(values, [](float v) { return json(v); });
 }
 
 json trackToJson(const SequenceTrack& track)
@@ -242,48 +249,37 @@ json trackToJson(const SequenceTrack& track)
         out["times"] = floatArray(track.times);
         out["values"] = floatArray(track.values);
         break;
-    case SequenceTrackKind::Skeletal: {
-        json list = json::array();
-        for (const auto& s : track.sections) {
-            list.push_back({{"clipId", graph::uuidToJson(s.clipId)},
-                            {"start", s.start},
-                            {"end", s.end},
-                            {"clipOffset", s.clipOffset},
-                            {"playRate", s.playRate},
-                            {"loop", s.loop}});
-        }
-        out["sections"] = std::move(list);
+    case SequenceTrackKind::Skeletal:
+        out["sections"] = jsonList(track.sections, [](const SequenceSkeletalSection& s) {
+            return json{{"clipId", graph::uuidToJson(s.clipId)},
+                        {"start", s.start},
+                        {"end", s.end},
+                        {"clipOffset", s.clipOffset},
+                        {"playRate", s.playRate},
+                        {"loop", s.loop}};
+        });
         break;
-    }
-    case SequenceTrackKind::CameraCut: {
-        json list = json::array();
-        for (const auto& c : track.cuts) {
+    case SequenceTrackKind::CameraCut:
+        out["cuts"] = jsonList(track.cuts, [](const SequenceCameraCut& c) {
             json cut = {{"time", c.time}, {"blendIn", c.blendIn}, {"curve", c.curve}};
             if (c.binding != kSequenceUnbound)
                 cut["binding"] = c.binding;
-            list.push_back(std::move(cut));
-        }
-        out["cuts"] = std::move(list);
+            return cut;
+        });
         break;
-    }
-    case SequenceTrackKind::Event: {
-        json list = json::array();
-        for (const auto& e : track.events)
-            list.push_back({{"name", e.name}, {"time", e.time}, {"duration", e.duration}});
-        out["events"] = std::move(list);
+    case SequenceTrackKind::Event:
+        out["events"] = jsonList(track.events, [](const AnimationNotify& e) {
+            return json{{"name", e.name}, {"time", e.time}, {"duration", e.duration}};
+        });
         break;
-    }
-    case SequenceTrackKind::Audio: {
-        json list = json::array();
-        for (const auto& s : track.audioSections) {
-            list.push_back({{"assetId", graph::uuidToJson(s.assetId)},
-                            {"start", s.start},
-                            {"volume", s.volume},
-                            {"pitch", s.pitch}});
-        }
-        out["sections"] = std::move(list);
+    case SequenceTrackKind::Audio:
+        out["sections"] = jsonList(track.audioSections, [](const SequenceAudioSection& s) {
+            return json{{"assetId", graph::uuidToJson(s.assetId)},
+                        {"start", s.start},
+                        {"volume", s.volume},
+                        {"pitch", s.pitch}};
+        });
         break;
-    }
     }
     return out;
 }
@@ -292,17 +288,14 @@ json trackToJson(const SequenceTrack& track)
 
 std::string sequenceToJson(const SequenceAsset& asset)
 {
-    json bindings = json::array();
-    for (const auto& b : asset.bindings)
-        bindings.push_back({{"slot", b.slot}, {"name", b.name}, {"entityId", graph::uuidToJson(b.entityId)}});
-    json tracks = json::array();
-    for (const auto& t : asset.tracks)
-        tracks.push_back(trackToJson(t));
+    json bindings = jsonList(asset.bindings, [](const SequenceBinding& b) {
+        return json{{"slot", b.slot}, {"name", b.name}, {"entityId", graph::uuidToJson(b.entityId)}};
+    });
     json doc = {{"version", 1},
                 {"duration", asset.duration},
                 {"frameRate", asset.frameRate},
                 {"bindings", std::move(bindings)},
-                {"tracks", std::move(tracks)}};
+                {"tracks", jsonList(asset.tracks, trackToJson)}};
     // Names that are not valid UTF-8 must not make a save throw: such bytes are
     // written as U+FFFD.
     return doc.dump(2, ' ', false, json::error_handler_t::replace);
