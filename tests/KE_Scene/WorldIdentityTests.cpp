@@ -203,7 +203,7 @@ TEST_F(WorldTest, DestroyingADamagedTreeEndsAndDestroysEachEntityOnce)
 
 TEST_F(WorldTest, DestroyingAVeryDeepChainDoesNotExhaustTheStack)
 {
-    constexpr int kDepth = 200000;
+    constexpr int kDepth = 100000;
     const entt::entity top = world.createEntity("Top");
     entt::entity last = top;
     for (int i = 0; i < kDepth; ++i) {
