@@ -1,0 +1,31 @@
+#pragma once
+// PhysicsWorld: the physics service of one scene world. Every operation checks
+// the implementation first and does nothing (returning its default) without
+// one, which is the state of a world whose simulation was never set up.
+
+#include <entt/entity.hpp>
+
+#include <glm/vec3.hpp>
+
+#include <cstddef>
+#include <memory>
+
+class PhysicsWorld {
+public:
+    struct Impl;
+
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // Moves every body and character by minus `offset` (sleeping bodies stay
+    // asleep); returns how many were moved.
+    size_t shiftOrigin(const glm::vec3& offset);
+    // The desired velocity of the entity's character for the next step;
+    // nothing for an entity without a character.
+    void setCharacterVelocity(entt::entity entity, const glm::vec3& velocity);
+
+private:
+    std::unique_ptr<Impl> impl;
+};
