@@ -201,6 +201,24 @@ TEST_F(WorldTest, DestroyingADamagedTreeEndsAndDestroysEachEntityOnce)
     EXPECT_EQ(log.count("Scene repair:"), 1);
 }
 
+// A damaged file can list the root as somebody's child; the root survives.
+TEST_F(WorldTest, NoDestructionTakesTheRoot)
+{
+    const entt::entity a = world.createEntity("A");
+    world.registry.get<HierarchyComponent>(a).children.push_back(world.root);
+    const entt::entity b = world.createEntity("B");
+    world.registry.get<HierarchyComponent>(b).children.push_back(world.root);
+
+    world.destroyEntity(a);
+    world.destroyRecursive(b);
+    world.destroyRecursive(world.root);
+
+    EXPECT_EQ(liveEntities(), 1u);
+    EXPECT_TRUE(world.registry.valid(world.root));
+    EXPECT_EQ(world.findByEntityId(world.entityId(world.root)), world.root);
+    EXPECT_EQ(log.count(KE::Log::Cat::Scene, KE::LogLevel::Warning, "leading back up the tree"), 2);
+}
+
 TEST_F(WorldTest, DestroyingAVeryDeepChainDoesNotExhaustTheStack)
 {
     constexpr int kDepth = 100000;

@@ -107,11 +107,12 @@ void KestrixWorld::destroyEntity(entt::entity e)
 }
 
 // Depth first, children before their parent, in child-list order. Iterative,
-// and every entity is entered once: a damaged tree (an entity listed twice, a
-// child list leading back up) neither loops nor exhausts the stack.
+// and every entity is entered once: a damaged tree (a child list leading back
+// up, possibly to the root) neither loops nor exhausts the stack, and the root
+// outlives every destruction.
 void KestrixWorld::destroyRecursive(entt::entity e)
 {
-    if (!registry.valid(e))
+    if (!registry.valid(e) || e == root)
         return;
 
     struct Frame {
@@ -124,11 +125,11 @@ void KestrixWorld::destroyRecursive(entt::entity e)
         return h ? h->children : std::vector<entt::entity>{};
     };
 
-    std::unordered_set<entt::entity> entered{e};
+    std::unordered_set<entt::entity> entered{root, e};
     std::vector<Frame> stack;
     stack.push_back(Frame{e, childrenOf(e)});
     ++hierarchyRevision;
-    size_t revisits = 0;
+    size_t backEdges = 0;
 
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -137,7 +138,7 @@ void KestrixWorld::destroyRecursive(entt::entity e)
             if (!registry.valid(child))
                 continue;
             if (!entered.insert(child).second) {
-                ++revisits;
+                ++backEdges;
                 continue;
             }
             ++hierarchyRevision;
@@ -150,11 +151,12 @@ void KestrixWorld::destroyRecursive(entt::entity e)
             registry.destroy(done);
     }
 
-    if (revisits > 0)
-        KE_LOG(Scene, Warning,
-               "Scene repair: destroying entity %u reached %zu entity/-ies a second time through the child "
-               "lists — the hierarchy was not a tree; each entity was destroyed once.",
-               entt::to_integral(e), revisits);
+    if (backEdges > 0)
+        KE_LOG(
+            Scene, Warning,
+            "Scene repair: destroying entity %u met %zu child-list entry/-ies leading back up the tree — the "
+            "hierarchy was not a tree; those entries were skipped and each entity was destroyed once.",
+            entt::to_integral(e), backEdges);
 }
 
 void KestrixWorld::renameEntity(entt::entity e, const std::string& name)
