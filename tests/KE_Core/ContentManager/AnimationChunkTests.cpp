@@ -1,7 +1,7 @@
 // Animation clip and property clip chunks: exact layouts, the key-order
 // warning, notifies, and payloads that end early or lie about their counts.
 
-#include "MediaChunkTestSupport.h"
+#include "AssetChunkTestSupport.h"
 
 #include "ContentManager/MediaChunkTags.h"
 #include "ContentManager/MediaFamilyDecode.h"
@@ -14,27 +14,27 @@ namespace {
 using namespace KE::AssetChunks;
 using KAsset::Bytes;
 using KAsset::Writer;
-using ke::test::encodeAndOpen;
-using ke::test::readerWith;
+using ke::test::containerWith;
+using ke::test::saveAndOpen;
 
 AnimationClipAsset decodeClip(const Bytes& anim)
 {
     AnimationClipAsset clip;
-    decodeAnimationClip(readerWith({{KAsset::kTagAnimation, anim}}), clip);
+    decodeAnimationClip(containerWith({{KAsset::kTagAnimation, anim}}), clip);
     return clip;
 }
 
 AnimationClipAsset decodeNotifies(const Bytes& anot)
 {
     AnimationClipAsset clip;
-    decodeAnimationClip(readerWith({{KAsset::kTagAnimationNotifies, anot}}), clip);
+    decodeAnimationClip(containerWith({{KAsset::kTagAnimationNotifies, anot}}), clip);
     return clip;
 }
 
 PropertyAnimClipAsset decodeProperty(const Bytes& panm)
 {
     PropertyAnimClipAsset clip;
-    decodePropertyAnimClip(readerWith({{KAsset::kTagPropertyAnimation, panm}}), clip);
+    decodePropertyAnimClip(containerWith({{KAsset::kTagPropertyAnimation, panm}}), clip);
     return clip;
 }
 
@@ -45,7 +45,7 @@ TEST(AnimationChunkTest, ClipLayoutsAreByteExact)
     clip.duration = 2.0f;
     clip.channels = {{5, 1, {0.5f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
     clip.rootMotion = false;
-    const KAsset::Reader reader = encodeAndOpen(clip);
+    const KAsset::Reader reader = saveAndOpen(clip);
     const Bytes anim = {0, 0, 0, 0x40, 1, 0, 0, 0,                // duration, channel count
                         5, 0, 0, 0,    1,                         // joint, kind
                         1, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0x3F, // times
@@ -58,7 +58,7 @@ TEST(AnimationChunkTest, ClipLayoutsAreByteExact)
     clip.rootMotion = true;
     clip.notifies = {{"Hit", 1.0f, 0.0f}};
     const Bytes anot = {1, 1, 0, 0, 0, 3, 0, 0, 0, 'H', 'i', 't', 0, 0, 0x80, 0x3F, 0, 0, 0, 0};
-    EXPECT_EQ(encodeAndOpen(clip).find(KAsset::kTagAnimationNotifies)->data, anot);
+    EXPECT_EQ(saveAndOpen(clip).find(KAsset::kTagAnimationNotifies)->data, anot);
 }
 
 TEST(AnimationChunkTest, PropertyLayoutIsByteExact)
@@ -70,7 +70,7 @@ TEST(AnimationChunkTest, PropertyLayoutIsByteExact)
     const Bytes panm = {0, 0, 0x80, 0x3F, 1, 0, 0, 0, 14,              // duration, count, target
                         1, 0, 0,    0,    0, 0, 0, 0, 0,  0, 0, 0,     // times
                         1, 0, 0,    0,    0, 0, 0, 0, 0,  0, 0, 0x40}; // values
-    EXPECT_EQ(encodeAndOpen(clip).find(KAsset::kTagPropertyAnimation)->data, panm);
+    EXPECT_EQ(saveAndOpen(clip).find(KAsset::kTagPropertyAnimation)->data, panm);
 }
 
 class AnimationKeyOrderTest : public ke::test::LogTest {};
@@ -97,7 +97,7 @@ TEST_F(AnimationKeyOrderTest, ChannelsWithBackwardTimesAreCountedInOneWarning)
         AnimationClipAsset back;
         back.name = "Walk";
         back.path = "Anim/walk.kasset";
-        decodeAnimationClip(encodeAndOpen(clip), back);
+        decodeAnimationClip(saveAndOpen(clip), back);
         EXPECT_EQ(back.channels, clip.channels); // never reordered
         if (c.expected == 0) {
             EXPECT_EQ(sink.count("out of order"), 0);
@@ -140,7 +140,7 @@ TEST(AnimationChunkTest, NotifyPayloads)
             EXPECT_EQ(clip.notifies[0], (AnimationNotify{"A", 0.5f, 0.25f}));
     }
     AnimationClipAsset withoutChunk;
-    decodeAnimationClip(readerWith({}), withoutChunk);
+    decodeAnimationClip(containerWith({}), withoutChunk);
     EXPECT_TRUE(withoutChunk.rootMotion);
     EXPECT_TRUE(withoutChunk.notifies.empty());
 }

@@ -1,7 +1,7 @@
 // Audio and font chunks: the data tag chosen by the encoding, which data
 // chunk wins on load, the edit chunk, and short payloads.
 
-#include "MediaChunkTestSupport.h"
+#include "AssetChunkTestSupport.h"
 
 #include "ContentManager/MediaChunkTags.h"
 #include "ContentManager/MediaFamilyDecode.h"
@@ -13,9 +13,9 @@ namespace {
 
 using namespace KE::AssetChunks;
 using KAsset::Bytes;
-using ke::test::encodeAndOpen;
-using ke::test::readerWith;
-using ke::test::tagsOf;
+using ke::test::containerWith;
+using ke::test::saveAndOpen;
+using ke::test::tagNames;
 using Tags = std::vector<std::string>;
 
 AudioAsset audioWith(AudioEncoding encoding)
@@ -38,8 +38,8 @@ TEST(AudioChunkTest, EncodingChoosesTheDataTagAndAumiHoldsItRaw)
         AudioAsset audio = audioWith(static_cast<AudioEncoding>(c.encoding));
         audio.sampleRate = 48000;
         audio.channels = 1;
-        const KAsset::Reader reader = encodeAndOpen(audio);
-        EXPECT_EQ(tagsOf(reader), (Tags{"META", "AUMI", c.tag})) << int(c.encoding);
+        const KAsset::Reader reader = saveAndOpen(audio);
+        EXPECT_EQ(tagNames(reader), (Tags{"META", "AUMI", c.tag})) << int(c.encoding);
         const Bytes aumi = {0x80, 0xBB, 0, 0, 1, 0, 0, 0, c.encoding, 0, 0, 0};
         EXPECT_EQ(reader.find(KAsset::kTagAudioInfo)->data, aumi);
         EXPECT_EQ(reader.chunks[2].data, audio.data);
@@ -62,7 +62,7 @@ TEST(AudioChunkTest, EncodedDataWinsOverPcmWhateverTheChunkOrder)
     };
     for (const auto& c : cases) {
         AudioAsset audio;
-        decodeAudio(readerWith(c.chunks), audio);
+        decodeAudio(containerWith(c.chunks), audio);
         EXPECT_EQ(audio.encoding, c.encoding);
         EXPECT_EQ(audio.data, c.data);
     }
@@ -81,7 +81,7 @@ TEST(AudioChunkTest, ShortInfoPayloadsKeepTheDefaults)
     };
     for (const auto& c : cases) {
         AudioAsset audio;
-        decodeAudio(readerWith({{KAsset::kTagAudioInfo, c.aumi}}), audio);
+        decodeAudio(containerWith({{KAsset::kTagAudioInfo, c.aumi}}), audio);
         EXPECT_EQ(audio.sampleRate, c.sampleRate);
         EXPECT_EQ(audio.channels, c.channels);
     }
@@ -89,13 +89,13 @@ TEST(AudioChunkTest, ShortInfoPayloadsKeepTheDefaults)
 
 TEST(AudioChunkTest, EditChunkIsWrittenOnlyForANonDefaultEdit)
 {
-    EXPECT_EQ(tagsOf(encodeAndOpen(audioWith(AudioEncoding::Pcm16))), (Tags{"META", "AUMI", "PCMD"}));
+    EXPECT_EQ(tagNames(saveAndOpen(audioWith(AudioEncoding::Pcm16))), (Tags{"META", "AUMI", "PCMD"}));
 
     AudioAsset audio = audioWith(AudioEncoding::Pcm16);
     audio.edit.eq.enabled = false;
-    const KAsset::Reader reader = encodeAndOpen(audio);
-    ASSERT_EQ(tagsOf(reader), (Tags{"META", "AUMI", "PCMD", "AUED"}));
-    EXPECT_EQ(ke::test::textBytes(audio.edit.toChunkText()), reader.chunks[3].data);
+    const KAsset::Reader reader = saveAndOpen(audio);
+    ASSERT_EQ(tagNames(reader), (Tags{"META", "AUMI", "PCMD", "AUED"}));
+    EXPECT_EQ(ke::test::bytesOf(audio.edit.toChunkText()), reader.chunks[3].data);
 }
 
 class AudioEditChunkTest : public ke::test::LogTest {};
@@ -106,7 +106,7 @@ TEST_F(AudioEditChunkTest, UnreadableEditWarnsOnceAndPlaysUnedited)
     AudioAsset audio;
     audio.path = "Sounds/hit.kasset";
     decodeAudio(
-        readerWith({{KAsset::kTagAudioPcm, {1, 2}}, {KAsset::kTagAudioEdit, ke::test::textBytes("{")}}),
+        containerWith({{KAsset::kTagAudioPcm, {1, 2}}, {KAsset::kTagAudioEdit, ke::test::bytesOf("{")}}),
         audio);
     EXPECT_TRUE(audio.edit.isDefault());
     EXPECT_EQ(audio.data, (Bytes{1, 2}));
@@ -119,8 +119,8 @@ TEST_F(AudioEditChunkTest, OnlyTheFirstEditChunkIsRead)
 {
     ke::test::CaptureSink sink;
     AudioAsset audio;
-    decodeAudio(readerWith({{KAsset::kTagAudioEdit, ke::test::textBytes(R"({"bus":"First"})")},
-                            {KAsset::kTagAudioEdit, ke::test::textBytes("{")}}),
+    decodeAudio(containerWith({{KAsset::kTagAudioEdit, ke::test::bytesOf(R"({"bus":"First"})")},
+                               {KAsset::kTagAudioEdit, ke::test::bytesOf("{")}}),
                 audio);
     EXPECT_EQ(audio.edit.bus, "First");
     EXPECT_FALSE(sink.any(KE::LogLevel::Warning));
@@ -134,12 +134,12 @@ TEST(FontChunkTest, SizeIsReadOnlyFromAFullField)
     } cases[] = {{{}, 0}, {{48, 0, 0}, 0}, {{64, 0, 0, 0}, 64}, {{64, 1, 0, 0, 99}, 320}};
     for (const auto& c : cases) {
         FontAsset font;
-        decodeFont(readerWith({{KAsset::kTagFontInfo, c.fnti}, {KAsset::kTagFontData, {1, 2}}}), font);
+        decodeFont(containerWith({{KAsset::kTagFontInfo, c.fnti}, {KAsset::kTagFontData, {1, 2}}}), font);
         EXPECT_EQ(font.pixelSize, c.pixelSize);
         EXPECT_EQ(font.faceData, (Bytes{1, 2}));
     }
     FontAsset bare;
-    decodeFont(readerWith({}), bare);
+    decodeFont(containerWith({}), bare);
     EXPECT_EQ(bare.pixelSize, 0u);
     EXPECT_TRUE(bare.faceData.empty());
 }

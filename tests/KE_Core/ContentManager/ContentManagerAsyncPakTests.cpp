@@ -5,9 +5,9 @@
 namespace {
 
 using ke::test::GatedPool;
+using ke::test::PakBuilder;
 using ke::test::pollUntil;
 using ke::test::themeRecord;
-using ke::test::writePak;
 
 using AsyncPakTest = ke::test::AsyncContentTest;
 
@@ -15,7 +15,7 @@ TEST_F(AsyncPakTest, AnEntryLoadsUnderTheContentPathItsMetaStores)
 {
     const KE::UUID id{80, 1};
     const ThemeAsset theme = themeRecord(id, "Themes/Stored.kasset", "\"packed\"");
-    writePak(tmp / "game.kpak", {{&theme, "Themes/Indexed.kasset"}});
+    PakBuilder().add(theme, "Themes/Indexed.kasset").write(tmp / "game.kpak");
     ASSERT_TRUE(cm.mountPak((tmp / "game.kpak").string(), nullptr));
 
     GatedPool gated;
@@ -42,7 +42,9 @@ TEST_F(AsyncPakTest, CompressedAndEncryptedEntriesLoadWithTheMountKey)
     settings.key.fill(0x5a);
     const KE::UUID id{81, 1};
     const ThemeAsset theme = themeRecord(id, "T.kasset", "\"sealed\"");
-    writePak(tmp / "sealed.kpak", {{&theme, "T.kasset"}}, settings);
+    PakBuilder sealed;
+    sealed.settings = settings;
+    sealed.add(theme, "T.kasset").write(tmp / "sealed.kpak");
     ASSERT_TRUE(cm.mountPak((tmp / "sealed.kpak").string(), settings.key.data()));
     cm.loadAssetAsync(id, log.callback(1));
     ASSERT_TRUE(pollUntil(cm, [&] { return !log.calls.empty(); }));
@@ -55,11 +57,11 @@ TEST_F(AsyncPakTest, AnArchiveReplacedAfterMountingIsOpenedFromScratch)
 {
     const KE::UUID id{82, 1};
     const ThemeAsset before = themeRecord(id, "T.kasset", "\"before\"");
-    writePak(tmp / "game.kpak", {{&before, "T.kasset"}});
+    PakBuilder().add(before, "T.kasset").write(tmp / "game.kpak");
     ASSERT_TRUE(cm.mountPak((tmp / "game.kpak").string(), nullptr));
     const ThemeAsset after = themeRecord(id, "T.kasset", "\"after\"");
     const ThemeAsset extra = themeRecord({82, 2}, "U.kasset");
-    writePak(tmp / "game.kpak", {{&after, "T.kasset"}, {&extra, "U.kasset"}});
+    PakBuilder().add(after, "T.kasset").add(extra, "U.kasset").write(tmp / "game.kpak");
 
     cm.loadAssetAsync(id, log.callback(1));
     ASSERT_TRUE(pollUntil(cm, [&] { return !log.calls.empty(); }));
@@ -73,7 +75,7 @@ TEST_F(AsyncPakTest, WithdrawnAndUnreadableEntriesEndInANullCallback)
 {
     const ThemeAsset a = themeRecord({83, 1}, "A.kasset");
     const ThemeAsset b = themeRecord({83, 2}, "B.kasset");
-    writePak(tmp / "game.kpak", {{&a, "A.kasset"}, {&b, "B.kasset"}});
+    PakBuilder().add(a, "A.kasset").add(b, "B.kasset").write(tmp / "game.kpak");
     ASSERT_TRUE(cm.mountPak((tmp / "game.kpak").string(), nullptr));
 
     GatedPool gated;

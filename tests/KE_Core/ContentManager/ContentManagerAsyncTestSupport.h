@@ -7,7 +7,6 @@
 
 #include "ContentManager/SceneIdentity.h"
 #include "JobSystem/ThreadPool.h"
-#include "Kpak/KpakWriter.h"
 
 #include <chrono>
 #include <functional>
@@ -97,35 +96,6 @@ private:
     std::promise<void> gate_;
     bool held_ = false;
 };
-
-inline ThemeAsset themeRecord(KE::UUID id, const std::string& contentPath, const std::string& json = "{}")
-{
-    ThemeAsset t = makeRecord<ThemeAsset>(KE::AssetType::Theme, id, "Theme", contentPath);
-    t.json = json;
-    return t;
-}
-
-// Writes an archive holding the records and an asset index that names each by
-// its content path.
-inline void writePak(const std::filesystem::path& file,
-                     const std::vector<std::pair<const RuntimeAsset*, std::string>>& assets,
-                     const Kpak::PackSettings& settings = {})
-{
-    KpakWriter writer;
-    std::string index = "{";
-    for (const auto& [asset, contentPath] : assets) {
-        KAsset::Writer image;
-        ASSERT_TRUE(encodeAssetChunks(*asset, image));
-        writer.addEntry(asset->uuid, image.toBytes(static_cast<uint16_t>(asset->type)), settings);
-        index += (index.size() > 1 ? ",\"" : "\"") + contentPath + "\":\"" + std::to_string(asset->uuid.hi) +
-                 ":" + std::to_string(asset->uuid.lo) + "\"";
-    }
-    index += "}";
-    writer.addEntry(sceneUuidForPath("__asset_index__"), std::vector<uint8_t>(index.begin(), index.end()),
-                    settings);
-    std::filesystem::create_directories(file.parent_path());
-    ASSERT_TRUE(writer.write(file.string()));
-}
 
 // A manager over the test's content folder, its callbacks and its log.
 class AsyncContentTest : public ContentTest {

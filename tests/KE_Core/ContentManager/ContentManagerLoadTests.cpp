@@ -9,9 +9,9 @@ namespace {
 
 using ke::test::CaptureSink;
 using ke::test::ContentTest;
-using ke::test::Image;
 using ke::test::makeRecord;
 using ke::test::metaPayload;
+using ke::test::Payload;
 using ke::test::ScopedEnv;
 using ke::test::writeAsset;
 using ke::test::writeBytes;
@@ -190,39 +190,39 @@ TEST_F(ContentTest, DamagedFilesRegisterNothing)
     const char* unparsed = "opened but could not be parsed or registered";
     cases.push_back({"empty file", {}, unreadable});
     cases.push_back({"truncated header", {'K', 'A', 'S', 'T', 2, 0}, unreadable});
-    Image magic;
+    Payload magic;
     magic.text("KASX").put<uint16_t>(2).put<uint16_t>(6).put<uint32_t>(1);
-    magic.bytes.resize(32, 0);
+    magic.bytes().resize(32, 0);
     magic.chunk("META", meta);
-    cases.push_back({"wrong magic", magic.bytes, unreadable});
-    Image lying;
+    cases.push_back({"wrong magic", magic.bytes(), unreadable});
+    Payload lying;
     lying.header(2, 6, 1).text("META").put<uint64_t>(1000).text("short");
-    cases.push_back({"chunk length past the end", lying.bytes, unreadable});
-    Image noChunks;
+    cases.push_back({"chunk length past the end", lying.bytes(), unreadable});
+    Payload noChunks;
     noChunks.header(2, 6, 0);
-    cases.push_back({"no chunks", noChunks.bytes, unparsed});
-    Image noMeta;
+    cases.push_back({"no chunks", noChunks.bytes(), unparsed});
+    Payload noMeta;
     noMeta.header(2, 6, 1).chunk("SRC ", {'x'});
-    cases.push_back({"no META", noMeta.bytes, unparsed});
-    Image shortMeta;
+    cases.push_back({"no META", noMeta.bytes(), unparsed});
+    Payload shortMeta;
     shortMeta.header(2, 6, 1).chunk("META", std::vector<uint8_t>(meta.begin(), meta.begin() + 12));
-    cases.push_back({"META without the id's low half", shortMeta.bytes, unparsed});
-    Image noName;
+    cases.push_back({"META without the id's low half", shortMeta.bytes(), unparsed});
+    Payload noName;
     noName.header(2, 6, 1).chunk("META", metaPayload(6, id, {}));
-    cases.push_back({"META without strings", noName.bytes, unparsed});
-    Image lyingString;
+    cases.push_back({"META without strings", noName.bytes(), unparsed});
+    Payload lyingString;
     lyingString.header(2, 6, 1).chunk(
-        "META", Image().put<uint16_t>(6).put(id.hi).put(id.lo).put<uint32_t>(~0u).bytes);
-    cases.push_back({"META string length past the end", lyingString.bytes, unparsed});
-    Image type27;
+        "META", Payload().put<uint16_t>(6).put(id.hi).put(id.lo).put<uint32_t>(~0u).bytes());
+    cases.push_back({"META string length past the end", lyingString.bytes(), unparsed});
+    Payload type27;
     type27.header(2, 27, 1).chunk("META", meta);
-    cases.push_back({"type 27", type27.bytes, unparsed});
-    Image type0;
+    cases.push_back({"type 27", type27.bytes(), unparsed});
+    Payload type0;
     type0.header(2, 0, 1).chunk("META", meta);
-    cases.push_back({"type 0", type0.bytes, unparsed});
-    Image sequence;
+    cases.push_back({"type 0", type0.bytes(), unparsed});
+    Payload sequence;
     sequence.header(2, 26, 2).chunk("META", metaPayload(26, id, {"S", "S", ""})).chunk("SEQU", {'{', 'x'});
-    cases.push_back({"unreadable sequence", sequence.bytes, unparsed});
+    cases.push_back({"unreadable sequence", sequence.bytes(), unparsed});
 
     ContentManager cm(contentDir().string());
     for (const Case& c : cases) {
@@ -243,14 +243,14 @@ TEST_F(ContentTest, DamagedFilesRegisterNothing)
 
 TEST_F(ContentTest, VersionOneFilesGetATransientIdEachTime)
 {
-    Image v1;
+    Payload v1;
     v1.header(1, 6, 2)
         .chunk("META", metaPayload(6, std::nullopt, {"Old", "Old.kasset"}))
         .chunk("SRC ", {'o'});
     ContentManager cm;
     CaptureSink sink;
-    const KE::UUID first = cm.loadAssetFromMemory(v1.bytes);
-    const KE::UUID second = cm.loadAssetFromMemory(v1.bytes);
+    const KE::UUID first = cm.loadAssetFromMemory(v1.bytes());
+    const KE::UUID second = cm.loadAssetFromMemory(v1.bytes());
     EXPECT_FALSE(first.isNull());
     EXPECT_NE(first, second);
     EXPECT_EQ(cm.getScript(first)->source, "o");

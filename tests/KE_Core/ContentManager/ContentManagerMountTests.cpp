@@ -5,85 +5,16 @@
 
 #include "ContentManager/DetachedPakEntryReader.h"
 #include "ContentManager/SceneIdentity.h"
-#include "Kpak/KpakWriter.h"
 
-#include <map>
 #include <thread>
 
 namespace {
 
 using ke::test::ContentTest;
+using ke::test::imageOf;
 using ke::test::makeRecord;
-
-std::vector<uint8_t> imageOf(const RuntimeAsset& asset)
-{
-    KAsset::Writer writer;
-    EXPECT_TRUE(encodeAssetChunks(asset, writer));
-    return writer.toBytes(static_cast<uint16_t>(asset.type));
-}
-
-std::vector<uint8_t> textOf(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
-
-ThemeAsset theme(KE::UUID id, const std::string& json, const std::string& storedPath = "stored.kasset")
-{
-    ThemeAsset t = makeRecord<ThemeAsset>(KE::AssetType::Theme, id, "Theme", storedPath);
-    t.json = json;
-    return t;
-}
-
-// An archive of the given assets with its generated index entries.
-class PakBuilder {
-public:
-    PakBuilder& add(const RuntimeAsset& asset, const std::string& contentPath)
-    {
-        writer.addEntry(asset.uuid, imageOf(asset), settings);
-        index[contentPath] = std::to_string(asset.uuid.hi) + ":" + std::to_string(asset.uuid.lo);
-        types[std::to_string(asset.uuid.hi) + ":" + std::to_string(asset.uuid.lo)] =
-            static_cast<uint32_t>(asset.type);
-        return *this;
-    }
-    PakBuilder& indexText(const std::string& text)
-    {
-        rawIndex = text;
-        return *this;
-    }
-    PakBuilder& typesText(const std::string& text)
-    {
-        rawTypes = text;
-        return *this;
-    }
-    void write(const std::filesystem::path& file)
-    {
-        std::string indexJson = rawIndex, typesJson = rawTypes;
-        if (indexJson.empty()) {
-            indexJson = "{";
-            for (const auto& [path, id] : index)
-                indexJson +=
-                    (indexJson.size() > 1 ? "," : "") + std::string("\"") + path + "\":\"" + id + "\"";
-            indexJson += "}";
-        }
-        if (typesJson.empty()) {
-            typesJson = "{";
-            for (const auto& [id, type] : types)
-                typesJson +=
-                    (typesJson.size() > 1 ? "," : "") + std::string("\"") + id + "\":" + std::to_string(type);
-            typesJson += "}";
-        }
-        writer.addEntry(sceneUuidForPath("__asset_index__"), textOf(indexJson), settings);
-        writer.addEntry(sceneUuidForPath("__asset_types__"), textOf(typesJson), settings);
-        std::filesystem::create_directories(file.parent_path());
-        ASSERT_TRUE(writer.write(file.string()));
-    }
-
-    Kpak::PackSettings settings;
-    KpakWriter writer;
-    std::map<std::string, std::string> index;
-    std::map<std::string, uint32_t> types;
-    std::string rawIndex, rawTypes;
-};
+using ke::test::PakBuilder;
+using ke::test::themeRecord;
 
 TEST(SceneIdentityTest, DerivesTheFixedIdsOfPaths)
 {
@@ -97,7 +28,7 @@ TEST(SceneIdentityTest, DerivesTheFixedIdsOfPaths)
 TEST_F(ContentTest, MountingRecordsIdsPathsAndTypesWithoutLoading)
 {
     PakBuilder pak;
-    pak.add(theme({70, 1}, "{\"a\":1}"), "Themes/A.kasset");
+    pak.add(themeRecord({70, 1}, "stored.kasset", "{\"a\":1}"), "Themes/A.kasset");
     pak.write(tmp / "base.kpak");
 
     ContentManager cm(contentDir().string());
@@ -127,10 +58,10 @@ TEST_F(ContentTest, MountingRecordsIdsPathsAndTypesWithoutLoading)
 
     // A packed path whose id is loaded under another name is recorded too.
     PakBuilder second;
-    second.add(theme({70, 2}, "\"packed\""), "Themes/B.kasset");
+    second.add(themeRecord({70, 2}, "stored.kasset", "\"packed\""), "Themes/B.kasset");
     second.write(tmp / "second.kpak");
     ASSERT_TRUE(cm.mountPak((tmp / "second.kpak").string(), nullptr));
-    cm.registerTheme(theme({70, 2}, "\"registered\"", "mem://b"));
+    cm.registerTheme(themeRecord({70, 2}, "mem://b", "\"registered\""));
     EXPECT_EQ(cm.loadAsset("Themes/B.kasset"), (KE::UUID{70, 2}));
     EXPECT_EQ(cm.idForPath("Themes/B.kasset"), (KE::UUID{70, 2}));
     EXPECT_EQ(cm.getTheme({70, 2})->json, "\"registered\"");
@@ -139,8 +70,8 @@ TEST_F(ContentTest, MountingRecordsIdsPathsAndTypesWithoutLoading)
 TEST_F(ContentTest, TheArchiveMountedLastWins)
 {
     PakBuilder a, b;
-    a.add(theme({71, 1}, "\"from a\""), "T.kasset");
-    b.add(theme({71, 1}, "\"from b\""), "T.kasset");
+    a.add(themeRecord({71, 1}, "stored.kasset", "\"from a\""), "T.kasset");
+    b.add(themeRecord({71, 1}, "stored.kasset", "\"from b\""), "T.kasset");
     a.write(tmp / "a.kpak");
     b.write(tmp / "b.kpak");
     ContentManager cm;
@@ -159,7 +90,7 @@ TEST_F(ContentTest, TheArchiveMountedLastWins)
 TEST_F(ContentTest, MalformedIndexMembersAreSkippedAndTheArchiveStillMounts)
 {
     PakBuilder pak;
-    pak.add(theme({72, 1}, "{}"), "unused");
+    pak.add(themeRecord({72, 1}, "stored.kasset", "{}"), "unused");
     pak.indexText(R"({"Good.kasset":"12:34","Num.kasset":5,"Lead.kasset":"0012:7x","NoColon.kasset":"12",)"
                   R"("EmptyHi.kasset":":5","EmptyLo.kasset":"5:","Huge.kasset":"18446744073709551616:1"})");
     pak.typesText(R"({"72:1":23,"72:2":0,"72:3":-1,"72:4":2.5,"bad":3,"72:5":"4"})");
@@ -176,7 +107,7 @@ TEST_F(ContentTest, MalformedIndexMembersAreSkippedAndTheArchiveStillMounts)
 
     // Index entries that are not JSON at all are skipped the same way.
     PakBuilder broken;
-    broken.add(theme({73, 1}, "{}"), "x");
+    broken.add(themeRecord({73, 1}, "stored.kasset", "{}"), "x");
     broken.indexText("not json").typesText("[1,2]");
     broken.write(tmp / "broken.kpak");
     EXPECT_TRUE(cm.mountPak((tmp / "broken.kpak").string(), nullptr));
@@ -189,7 +120,7 @@ TEST_F(ContentTest, EncryptedArchivesNeedTheirKey)
     PakBuilder pak;
     pak.settings.encrypt = true;
     pak.settings.key.fill(0x5a);
-    pak.add(theme({74, 1}, "\"secret\""), "S.kasset");
+    pak.add(themeRecord({74, 1}, "stored.kasset", "\"secret\""), "S.kasset");
     pak.write(tmp / "enc.kpak");
 
     ContentManager cm;
@@ -204,15 +135,15 @@ TEST_F(ContentTest, EncryptedArchivesNeedTheirKey)
     std::vector<uint8_t> fromThread;
     std::thread worker([&] { fromThread = read(); });
     worker.join();
-    EXPECT_EQ(fromThread, imageOf(theme({74, 1}, "\"secret\"")));
+    EXPECT_EQ(fromThread, imageOf(themeRecord({74, 1}, "stored.kasset", "\"secret\"")));
 }
 
 TEST_F(ContentTest, OverlaysMountInFileNameOrder)
 {
     const auto overlays = tmp / "Mods";
     PakBuilder b, a;
-    b.add(theme({75, 1}, "\"b\""), "M.kasset");
-    a.add(theme({75, 1}, "\"a\""), "M.kasset");
+    b.add(themeRecord({75, 1}, "stored.kasset", "\"b\""), "M.kasset");
+    a.add(themeRecord({75, 1}, "stored.kasset", "\"a\""), "M.kasset");
     b.write(overlays / "b.kpak");
     a.write(overlays / "a.kpak");
     ke::test::writeFile(overlays / "c.txt", "not an archive");
@@ -231,7 +162,7 @@ TEST_F(ContentTest, OverlaysMountInFileNameOrder)
 TEST_F(ContentTest, LoadPakRegistersEveryEntryWithoutMounting)
 {
     PakBuilder pak;
-    pak.add(theme({76, 1}, "\"one\"", "One.kasset"), "One.kasset");
+    pak.add(themeRecord({76, 1}, "One.kasset", "\"one\""), "One.kasset");
     pak.add(makeRecord<ScriptAsset>(KE::AssetType::Script, {76, 2}, "S", "S.kasset"), "S.kasset");
     pak.write(tmp / "all.kpak");
 
@@ -253,7 +184,7 @@ TEST_F(ContentTest, LoadPakRegistersEveryEntryWithoutMounting)
 TEST_F(ContentTest, ForgettingTheProjectUnmountsArchives)
 {
     PakBuilder pak;
-    pak.add(theme({77, 1}, "{}"), "F.kasset");
+    pak.add(themeRecord({77, 1}, "stored.kasset", "{}"), "F.kasset");
     pak.write(tmp / "f.kpak");
     ContentManager cm(contentDir().string());
     ASSERT_TRUE(cm.mountPak((tmp / "f.kpak").string(), nullptr));

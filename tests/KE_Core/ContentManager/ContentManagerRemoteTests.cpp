@@ -9,10 +9,10 @@
 namespace {
 
 using ke::test::makeRecord;
+using ke::test::PakBuilder;
 using ke::test::pollUntil;
 using ke::test::themeRecord;
 using ke::test::writeAsset;
-using ke::test::writePak;
 
 class RemoteTest : public ke::test::AsyncContentTest {
 protected:
@@ -122,7 +122,7 @@ TEST_F(RemoteTest, RegistrationAndRequestsRespectLocalFiles)
 TEST_F(RemoteTest, EnsureResidentByWayOfArchiveFileAndRemote)
 {
     const ThemeAsset packed = themeRecord({90, 1}, "P.kasset");
-    writePak(tmp / "game.kpak", {{&packed, "P.kasset"}});
+    PakBuilder().add(packed, "P.kasset").write(tmp / "game.kpak");
     ASSERT_TRUE(cm.mountPak((tmp / "game.kpak").string(), nullptr));
     const KE::UUID onDisk = addTheme("D.kasset");
     cm.scanContentDirectory();
@@ -139,7 +139,7 @@ TEST_F(RemoteTest, EnsureResidentByWayOfArchiveFileAndRemote)
 
     // A packed id whose archive has no open reader cannot be made resident.
     const ThemeAsset closed = themeRecord({90, 2}, "Q.kasset");
-    writePak(tmp / "other.kpak", {{&closed, "Q.kasset"}});
+    PakBuilder().add(closed, "Q.kasset").write(tmp / "other.kpak");
     ASSERT_TRUE(cm.mountPak((tmp / "other.kpak").string(), nullptr));
     cm.mountedPaks.back().reader.reset();
     EXPECT_FALSE(cm.ensureResident({90, 2}));
@@ -155,7 +155,7 @@ TEST_F(RemoteTest, StreamingMountedAssetsSkipsLoadedExcludedAndIndexEntries)
     const ThemeAsset a = themeRecord({91, 1}, "A.kasset");
     const ThemeAsset b = themeRecord({91, 2}, "B.kasset");
     const ThemeAsset c = themeRecord({91, 3}, "C.kasset");
-    writePak(tmp / "game.kpak", {{&a, "A.kasset"}, {&b, "B.kasset"}, {&c, "C.kasset"}});
+    PakBuilder().add(a, "A.kasset").add(b, "B.kasset").add(c, "C.kasset").write(tmp / "game.kpak");
     ASSERT_TRUE(cm.mountPak((tmp / "game.kpak").string(), nullptr));
     ASSERT_TRUE(cm.pakIndexById.contains(sceneUuidForPath("__asset_index__")));
     ASSERT_TRUE(cm.ensureResident({91, 1}));

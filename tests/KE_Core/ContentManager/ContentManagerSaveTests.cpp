@@ -16,6 +16,7 @@ using ke::test::CaptureSink;
 using ke::test::ContentTest;
 using ke::test::makeRecord;
 using ke::test::ScopedEnv;
+using ke::test::themeRecord;
 
 std::atomic<bool> gLocked{false};
 std::atomic<int> gRefusals{0};
@@ -29,13 +30,6 @@ protected:
         KE::ProjectWriteGate::install([] { return gLocked.load(); }, [](const char*) { ++gRefusals; });
     }
 };
-
-ThemeAsset theme(KE::UUID id, const std::string& path, const std::string& json)
-{
-    ThemeAsset t = makeRecord<ThemeAsset>(KE::AssetType::Theme, id, "Theme", path);
-    t.json = json;
-    return t;
-}
 
 KAsset::MetaInfo metaOf(const std::filesystem::path& file)
 {
@@ -56,7 +50,7 @@ TEST_F(SaveTest, SavingWritesTheFileAndReportsIt)
     cm.onAssetSaved = [&](const std::string& contentPath, const std::string& file) {
         saved.emplace_back(contentPath, file);
     };
-    ThemeAsset t = theme({}, "New/Folder/Dark.kasset", "{\"dark\":true}");
+    ThemeAsset t = themeRecord({}, "New/Folder/Dark.kasset", "{\"dark\":true}");
     CaptureSink sink;
     ASSERT_TRUE(cm.saveAsset(t));
     EXPECT_FALSE(t.uuid.isNull()) << "a null id is replaced, and the record keeps the new one";
@@ -77,8 +71,8 @@ TEST_F(SaveTest, SavingWritesTheFileAndReportsIt)
 TEST_F(SaveTest, ALockedGateRefusesSavesButNotCopies)
 {
     ContentManager cm(contentDir().string());
-    ThemeAsset t = theme({90, 1}, "Locked.kasset", "{}");
-    ThemeAsset other = theme({90, 2}, "Other.kasset", "{}");
+    ThemeAsset t = themeRecord({90, 1}, "Locked.kasset", "{}");
+    ThemeAsset other = themeRecord({90, 2}, "Other.kasset", "{}");
     gLocked = true;
     CaptureSink sink;
     EXPECT_FALSE(cm.saveAsset(t));
@@ -100,7 +94,7 @@ TEST_F(SaveTest, ALockedGateRefusesSavesButNotCopies)
 TEST_F(SaveTest, SavingReplacesAnExistingFileWhole)
 {
     ContentManager cm(contentDir().string());
-    ThemeAsset t = theme({91, 1}, "Replace.kasset", std::string(10000, 'a'));
+    ThemeAsset t = themeRecord({91, 1}, "Replace.kasset", std::string(10000, 'a'));
     ASSERT_TRUE(cm.saveAsset(t));
     ASSERT_EQ(cm.loadAsset("Replace.kasset"), (KE::UUID{91, 1}));
     const auto before = cm.writeTimeByPath.at("Replace.kasset");
@@ -128,7 +122,7 @@ TEST_F(SaveTest, ConcurrentWritesOfOneTargetNeverInterleave)
     for (int i = 0; i < 8; ++i) {
         writers.emplace_back([&, i] {
             ThemeAsset t =
-                theme({92, static_cast<uint64_t>(i + 1)}, "Shared.kasset", std::string(50000, 'a' + i));
+                themeRecord({92, static_cast<uint64_t>(i + 1)}, "Shared.kasset", std::string(50000, 'a' + i));
             for (int round = 0; round < 10; ++round)
                 if (!cm.writeAssetTo(t, target))
                     ++failures;
@@ -150,7 +144,7 @@ TEST_F(SaveTest, EngineDefaultsAreSavedAsProjectCopiesUnlessEditable)
 {
     ContentManager cm(contentDir().string());
     cm.engineContentRoot = engineDir().string();
-    ThemeAsset t = theme({93, 1}, "Engine/Themes/Default.kasset", "\"project copy\"");
+    ThemeAsset t = themeRecord({93, 1}, "Engine/Themes/Default.kasset", "\"project copy\"");
     {
         ScopedEnv env("KE_ENGINE_CONTENT_EDITABLE", std::nullopt);
         CaptureSink sink;
@@ -181,7 +175,7 @@ TEST_F(SaveTest, PathsLeavingTheContentFolderAreRefused)
     for (const std::string path : {std::string("../Escaped.kasset"), std::string("A/../../Escaped.kasset"),
                                    (tmp / "Escaped.kasset").string()}) {
         SCOPED_TRACE(path);
-        ThemeAsset t = theme({94, 1}, path, "{}");
+        ThemeAsset t = themeRecord({94, 1}, path, "{}");
         CaptureSink sink;
         EXPECT_FALSE(cm.saveAsset(t));
         EXPECT_EQ(sink.count(KE::Log::Cat::Asset, KE::LogLevel::Error, "Refusing to save asset '" + path), 1);
@@ -195,7 +189,7 @@ TEST_F(SaveTest, FailedWritesLeaveThePreviousFileAndSaySo)
 {
     ContentManager cm(contentDir().string());
     ke::test::writeFile(contentDir() / "Blocker", "a regular file");
-    ThemeAsset t = theme({95, 1}, "Blocker/Under.kasset", "{}");
+    ThemeAsset t = themeRecord({95, 1}, "Blocker/Under.kasset", "{}");
     CaptureSink sink;
     EXPECT_FALSE(cm.saveAsset(t));
     EXPECT_EQ(sink.count(KE::Log::Cat::Asset, KE::LogLevel::Error,
@@ -207,7 +201,7 @@ TEST_F(SaveTest, FailedWritesLeaveThePreviousFileAndSaySo)
     EXPECT_TRUE(KE::saveAssetFile(t, (tmp / "Other").string()));
     EXPECT_TRUE(std::filesystem::exists(tmp / "Other/Blocker/Under.kasset"));
 
-    ThemeAsset noType = theme({95, 2}, "NoType.kasset", "{}");
+    ThemeAsset noType = themeRecord({95, 2}, "NoType.kasset", "{}");
     noType.type = KE::AssetType::None;
     EXPECT_FALSE(cm.writeAssetTo(noType, (tmp / "none.kasset").string()));
     EXPECT_EQ(sink.count(KE::Log::Cat::Asset, KE::LogLevel::Warning, "Could not write a copy of asset"), 1);

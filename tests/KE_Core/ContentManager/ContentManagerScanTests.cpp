@@ -8,21 +8,17 @@
 namespace {
 
 using ke::test::ContentTest;
-using ke::test::Image;
 using ke::test::makeRecord;
 using ke::test::metaPayload;
+using ke::test::Payload;
+using ke::test::themeRecord;
 using ke::test::writeAsset;
 using ke::test::writeBytes;
-
-ThemeAsset theme(KE::UUID id)
-{
-    return makeRecord<ThemeAsset>(KE::AssetType::Theme, id, "Theme");
-}
 
 TEST_F(ContentTest, SettingTheRootForgetsOnlyAnEarlierProject)
 {
     ContentManager cm;
-    const KE::UUID run = cm.registerTheme(theme({60, 1}));
+    const KE::UUID run = cm.registerTheme(themeRecord({60, 1}));
     cm.setContentRoot(contentDir().string()); // from no root: nothing forgotten
     EXPECT_NE(cm.getTheme(run), nullptr);
     cm.setContentRoot(contentDir().string()); // same root: nothing forgotten
@@ -41,21 +37,21 @@ TEST_F(ContentTest, SettingTheRootForgetsOnlyAnEarlierProject)
 
 TEST_F(ContentTest, ScanIndexesIdsFromMetaWithoutLoading)
 {
-    writeAsset(contentDir() / "Themes/Dark.kasset", theme({61, 1}));
-    writeAsset(contentDir() / "Themes/Shared.kasset", theme({61, 2}));
-    writeAsset(engineDir() / "Themes/Shared.kasset", theme({61, 2}));
-    writeAsset(engineDir() / "Themes/Engine.kasset", theme({61, 3}));
-    writeAsset(contentDir() / "Themes/Caps.KASSET", theme({61, 4}));
-    writeAsset(contentDir() / "Themes/Zero.kasset", theme({}));
+    writeAsset(contentDir() / "Themes/Dark.kasset", themeRecord({61, 1}));
+    writeAsset(contentDir() / "Themes/Shared.kasset", themeRecord({61, 2}));
+    writeAsset(engineDir() / "Themes/Shared.kasset", themeRecord({61, 2}));
+    writeAsset(engineDir() / "Themes/Engine.kasset", themeRecord({61, 3}));
+    writeAsset(contentDir() / "Themes/Caps.KASSET", themeRecord({61, 4}));
+    writeAsset(contentDir() / "Themes/Zero.kasset", themeRecord({}));
 
     // A version-1 file has no id in META: not indexed.
-    Image v1;
+    Payload v1;
     v1.header(1, 23, 1).chunk("META", metaPayload(23, std::nullopt, {"Old", "Old.kasset", ""}));
-    writeBytes(contentDir() / "Old.kasset", v1.bytes);
+    writeBytes(contentDir() / "Old.kasset", v1.bytes());
     // The same container with version 2 but a zero id: not indexed either.
-    Image zero;
+    Payload zero;
     zero.header(2, 23, 1).chunk("META", metaPayload(23, KE::UUID{}, {"Z", "Z.kasset", ""}));
-    writeBytes(contentDir() / "Z.kasset", zero.bytes);
+    writeBytes(contentDir() / "Z.kasset", zero.bytes());
 
     ContentManager cm(contentDir().string());
     cm.engineContentRoot = engineDir().string();
@@ -73,9 +69,9 @@ TEST_F(ContentTest, ScanIndexesIdsFromMetaWithoutLoading)
 
 TEST_F(ContentTest, EngineContentCacheIsScannedLast)
 {
-    writeAsset(engineDir() / "A.kasset", theme({62, 1}));
+    writeAsset(engineDir() / "A.kasset", themeRecord({62, 1}));
     writeAsset(std::filesystem::path(GlobalState::engineContentCacheDir()) / "Cached/A.kasset",
-               theme({62, 1}));
+               themeRecord({62, 1}));
     ContentManager cm(contentDir().string());
     cm.engineContentRoot = engineDir().string();
     cm.scanContentDirectory();
@@ -94,30 +90,30 @@ TEST_F(ContentTest, ScanSkipsDamagedFilesSilently)
     };
     std::vector<Case> cases;
     cases.push_back({"short header", std::vector<uint8_t>(20, 0)});
-    Image badMagic;
+    Payload badMagic;
     badMagic.text("KASX").put<uint16_t>(2).put<uint16_t>(23).put<uint32_t>(1);
-    badMagic.bytes.resize(32, 0);
+    badMagic.bytes().resize(32, 0);
     badMagic.chunk("META", meta);
-    cases.push_back({"bad magic", badMagic.bytes});
-    Image lyingMeta;
+    cases.push_back({"bad magic", badMagic.bytes()});
+    Payload lyingMeta;
     lyingMeta.header(2, 23, 1).text("META").put<uint64_t>(uint64_t{1} << 62).text("tiny");
-    cases.push_back({"META length beyond the file", lyingMeta.bytes});
-    Image lyingSkip;
+    cases.push_back({"META length beyond the file", lyingMeta.bytes()});
+    Payload lyingSkip;
     lyingSkip.header(2, 23, 2).text("DATA").put<uint64_t>(~uint64_t{0}).chunk("META", meta);
-    cases.push_back({"skipped length beyond the file", lyingSkip.bytes});
-    Image shortId;
+    cases.push_back({"skipped length beyond the file", lyingSkip.bytes()});
+    Payload shortId;
     shortId.header(2, 23, 1).chunk("META", std::vector<uint8_t>(meta.begin(), meta.begin() + 12));
-    cases.push_back({"META without the id's low half", shortId.bytes});
-    Image noStrings;
+    cases.push_back({"META without the id's low half", shortId.bytes()});
+    Payload noStrings;
     noStrings.header(2, 23, 1).chunk("META", std::vector<uint8_t>(meta.begin(), meta.begin() + 18));
-    cases.push_back({"META without strings", noStrings.bytes});
-    Image noMeta;
+    cases.push_back({"META without strings", noStrings.bytes()});
+    Payload noMeta;
     noMeta.header(2, 23, 1).chunk("THEM", {'{', '}'});
-    cases.push_back({"no META", noMeta.bytes});
+    cases.push_back({"no META", noMeta.bytes()});
 
-    Image good;
+    Payload good;
     good.header(2, 23, 2).chunk("THEM", {'{', '}'}).chunk("META", meta);
-    writeBytes(contentDir() / "good.kasset", good.bytes);
+    writeBytes(contentDir() / "good.kasset", good.bytes());
     for (size_t i = 0; i < cases.size(); ++i)
         writeBytes(contentDir() / ("bad" + std::to_string(i) + ".kasset"), cases[i].bytes);
 
@@ -131,9 +127,9 @@ TEST_F(ContentTest, ScanSkipsDamagedFilesSilently)
 
 TEST_F(ContentTest, AssetFilesListsByTypeAndFollowsTheGeneration)
 {
-    writeAsset(contentDir() / "T/One.kasset", theme({64, 1}));
-    writeAsset(engineDir() / "T/Two.kasset", theme({64, 2}));
-    writeAsset(contentDir() / "T/Caps.KASSET", theme({64, 3}));
+    writeAsset(contentDir() / "T/One.kasset", themeRecord({64, 1}));
+    writeAsset(engineDir() / "T/Two.kasset", themeRecord({64, 2}));
+    writeAsset(contentDir() / "T/Caps.KASSET", themeRecord({64, 3}));
     writeAsset(contentDir() / "S/Script.kasset",
                makeRecord<ScriptAsset>(KE::AssetType::Script, {64, 4}, "S"));
 
@@ -151,7 +147,7 @@ TEST_F(ContentTest, AssetFilesListsByTypeAndFollowsTheGeneration)
     EXPECT_TRUE(none->empty());
     EXPECT_EQ(cm.assetFiles(KE::AssetType::Font), none);
 
-    writeAsset(contentDir() / "T/Three.kasset", theme({64, 5}));
+    writeAsset(contentDir() / "T/Three.kasset", themeRecord({64, 5}));
     EXPECT_EQ(cm.assetFiles(KE::AssetType::Theme)->size(), 2u);
     cm.scanContentDirectory();
     const auto rebuilt = cm.assetFiles(KE::AssetType::Theme);

@@ -1,19 +1,20 @@
 #pragma once
-// Content manager tests: a project folder of their own, asset files written
-// with the container writer (not the manager under test), and hand-made
-// container images for damaged files.
+// Content manager tests: a project folder of their own, asset files and
+// archives written with the container and archive writers (not the manager
+// under test), and hand-made container images for damaged files.
 
-#include "ContentManager/AssetEncode.h"
+#include "AssetChunkTestSupport.h"
 #include "ContentManager/ContentManager.h"
-#include "ContentManager/KAssetWriter.h"
+#include "ContentManager/SceneIdentity.h"
+#include "Kpak/KpakWriter.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -66,55 +67,25 @@ T makeRecord(KE::AssetType type, KE::UUID id, const std::string& name, const std
     return record;
 }
 
-// Little-endian container bytes built by hand.
-class Image {
-public:
-    template <class T>
-    Image& put(T value)
-    {
-        uint8_t raw[sizeof(T)];
-        std::memcpy(raw, &value, sizeof(T));
-        bytes.insert(bytes.end(), raw, raw + sizeof(T));
-        return *this;
-    }
-    Image& text(const std::string& s)
-    {
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    Image& str(const std::string& s)
-    {
-        put<uint32_t>(static_cast<uint32_t>(s.size()));
-        return text(s);
-    }
-    // A 32-byte container header.
-    Image& header(uint16_t version, uint16_t type, uint32_t chunkCount)
-    {
-        text("KAST").put(version).put(type).put(chunkCount);
-        bytes.resize(bytes.size() + 20, 0);
-        return *this;
-    }
-    Image& chunk(const char* tag, const std::vector<uint8_t>& payload)
-    {
-        text(std::string(tag, 4)).put<uint64_t>(payload.size());
-        bytes.insert(bytes.end(), payload.begin(), payload.end());
-        return *this;
-    }
-
-    std::vector<uint8_t> bytes;
-};
-
 // A META payload: type, the id (from version 2 on), then the given strings.
 inline std::vector<uint8_t> metaPayload(uint16_t type, std::optional<KE::UUID> id,
                                         const std::vector<std::string>& strings)
 {
-    Image meta;
+    Payload meta;
     meta.put(type);
     if (id)
-        meta.put(id->hi).put(id->lo);
+        meta.uuid(*id);
     for (const auto& s : strings)
         meta.str(s);
-    return meta.bytes;
+    return meta;
+}
+
+inline ThemeAsset themeRecord(KE::UUID id, const std::string& contentPath = {},
+                              const std::string& json = "{}")
+{
+    ThemeAsset t = makeRecord<ThemeAsset>(KE::AssetType::Theme, id, "Theme", contentPath);
+    t.json = json;
+    return t;
 }
 
 inline void writeBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes)
@@ -122,5 +93,54 @@ inline void writeBytes(const std::filesystem::path& file, const std::vector<uint
     std::filesystem::create_directories(file.parent_path());
     writeFile(file, std::string(bytes.begin(), bytes.end()));
 }
+
+// An archive of records with the index entries the archive builder adds:
+// "__asset_index__" (content path to id) and "__asset_types__" (id to type),
+// generated from the records unless given as raw text.
+class PakBuilder {
+public:
+    PakBuilder& add(const RuntimeAsset& asset, const std::string& contentPath)
+    {
+        writer.addEntry(asset.uuid, imageOf(asset), settings);
+        const std::string id = std::to_string(asset.uuid.hi) + ":" + std::to_string(asset.uuid.lo);
+        index[contentPath] = id;
+        types[id] = static_cast<uint32_t>(asset.type);
+        return *this;
+    }
+    PakBuilder& indexText(const std::string& text)
+    {
+        rawIndex = text;
+        return *this;
+    }
+    PakBuilder& typesText(const std::string& text)
+    {
+        rawTypes = text;
+        return *this;
+    }
+    void write(const std::filesystem::path& file)
+    {
+        std::string indexJson = rawIndex, typesJson = rawTypes;
+        if (indexJson.empty()) {
+            for (const auto& [path, id] : index)
+                indexJson += (indexJson.empty() ? "{\"" : ",\"") + path + "\":\"" + id + "\"";
+            indexJson += indexJson.empty() ? "{}" : "}";
+        }
+        if (typesJson.empty()) {
+            for (const auto& [id, type] : types)
+                typesJson += (typesJson.empty() ? "{\"" : ",\"") + id + "\":" + std::to_string(type);
+            typesJson += typesJson.empty() ? "{}" : "}";
+        }
+        writer.addEntry(sceneUuidForPath("__asset_index__"), bytesOf(indexJson), settings);
+        writer.addEntry(sceneUuidForPath("__asset_types__"), bytesOf(typesJson), settings);
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(writer.write(file.string()));
+    }
+
+    Kpak::PackSettings settings;
+    KpakWriter writer;
+    std::map<std::string, std::string> index;
+    std::map<std::string, uint32_t> types;
+    std::string rawIndex, rawTypes;
+};
 
 } // namespace ke::test

@@ -1,11 +1,12 @@
 // The bytes the document family writes, which chunks it leaves out, and how its
 // decoders treat duplicate, short and damaged chunks.
 
+#include "AssetChunkTestSupport.h"
 #include "ContentManager/AssetChunkFamilies.h"
 #include "ContentManager/AudioAsset.h"
 #include "ContentManager/DocumentChunkTags.h"
 #include "ContentManager/DocumentFamilyDecode.h"
-#include "DocumentChunkTestSupport.h"
+#include "ContentManager/KAssetMeta.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 using namespace KE::AssetChunks;
 using ke::test::bytesOf;
-using ke::test::readerOf;
+using ke::test::containerWith;
 using ke::test::tagsOf;
 
 void appendU32(KAsset::Bytes& out, uint32_t v)
@@ -148,10 +149,11 @@ TEST(DocumentChunkLayoutTest, FamilyRefusesOtherTypesAndMismatchedRecords)
 
 TEST(DocumentChunkLayoutTest, DecodersTakeTheFirstChunkOfATag)
 {
-    const KAsset::Reader reader = readerOf(KE::AssetType::Script, {{KAsset::kTagSource, bytesOf("first")},
-                                                                   {KAsset::kTagScriptLanguage, {}},
-                                                                   {KAsset::kTagSource, bytesOf("second")},
-                                                                   {KAsset::kTagScriptLanguage, {1}}});
+    const KAsset::Reader reader = containerWith({{KAsset::kTagSource, bytesOf("first")},
+                                                 {KAsset::kTagScriptLanguage, {}},
+                                                 {KAsset::kTagSource, bytesOf("second")},
+                                                 {KAsset::kTagScriptLanguage, {1}}},
+                                                KE::AssetType::Script);
     ScriptAsset script;
     decodeScript(reader, script);
     EXPECT_EQ(script.source, "first");
@@ -161,7 +163,7 @@ TEST(DocumentChunkLayoutTest, DecodersTakeTheFirstChunkOfATag)
 TEST(DocumentChunkLayoutTest, LanguageIsTheFirstByteOfTheChunk)
 {
     const KAsset::Reader reader =
-        readerOf(KE::AssetType::Script, {{KAsset::kTagScriptLanguage, {1, 0, 0, 0, 7}}});
+        containerWith({{KAsset::kTagScriptLanguage, {1, 0, 0, 0, 7}}}, KE::AssetType::Script);
     ScriptAsset script;
     decodeScript(reader, script);
     EXPECT_EQ(script.language, KE::ScriptLanguage::Python);
@@ -174,8 +176,8 @@ TEST(DocumentChunkLayoutTest, PackedSceneCarriesOneIdPerPath)
     KAsset::Writer::appendVec(paths, std::vector<std::string>{"A.kasset", "B.kasset"});
     KAsset::Bytes ids;
     KAsset::Writer::appendVec(ids, std::vector<KE::UUID>{{1, 2}, {0xFFFFFFFFFFFFFFFFULL, 3}});
-    const KAsset::Reader reader =
-        readerOf(KE::AssetType::Scene, {{KAsset::kTagSceneRefs, paths}, {KAsset::kTagSceneRefUuids, ids}});
+    const KAsset::Reader reader = containerWith(
+        {{KAsset::kTagSceneRefs, paths}, {KAsset::kTagSceneRefUuids, ids}}, KE::AssetType::Scene);
     SceneAsset scene;
     decodeScene(reader, scene);
     EXPECT_EQ(scene.referencedPaths, (std::vector<std::string>{"A.kasset", "B.kasset"}));
@@ -233,7 +235,7 @@ TEST(DocumentChunkLayoutTest, DamagedSceneListsKeepOnlyWhatWasReadable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const KAsset::Reader reader = readerOf(KE::AssetType::Scene, {{c.tag, c.payload}});
+        const KAsset::Reader reader = containerWith({{c.tag, c.payload}}, KE::AssetType::Scene);
         SceneAsset scene;
         decodeScene(reader, scene);
         EXPECT_EQ(scene.referencedPaths, c.paths);
@@ -246,8 +248,8 @@ TEST(DocumentChunkLayoutTest, DamagedIdsDoNotSpoilTheReadablePaths)
     KAsset::Bytes paths;
     KAsset::Writer::appendVec(paths, std::vector<std::string>{"A.kasset"});
     paths.insert(paths.end(), {0xDE, 0xAD}); // trailing bytes are ignored
-    const KAsset::Reader reader = readerOf(
-        KE::AssetType::Scene, {{KAsset::kTagSceneRefs, paths}, {KAsset::kTagSceneRefUuids, {9, 0, 0, 0}}});
+    const KAsset::Reader reader = containerWith(
+        {{KAsset::kTagSceneRefs, paths}, {KAsset::kTagSceneRefUuids, {9, 0, 0, 0}}}, KE::AssetType::Scene);
     SceneAsset scene;
     decodeScene(reader, scene);
     EXPECT_EQ(scene.referencedPaths, (std::vector<std::string>{"A.kasset"}));

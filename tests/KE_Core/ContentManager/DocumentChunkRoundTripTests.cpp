@@ -1,9 +1,10 @@
 // Every document asset type: record -> chunks -> file -> reader -> record, and
 // a container without the type's chunks decoding to the record's defaults.
 
+#include "AssetChunkTestSupport.h"
 #include "ContentManager/AssetEncode.h"
 #include "ContentManager/DocumentFamilyDecode.h"
-#include "DocumentChunkTestSupport.h"
+#include "ContentManager/KAssetMeta.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -147,8 +148,9 @@ TYPED_TEST(DocumentChunkRoundTrip, ContainerWithoutItsChunksKeepsTheDefaults)
     blank.path = "Docs/Blank.kasset";
     blank.type = Case::type;
     const KAsset::Reader reader =
-        ke::test::readerOf(Case::type, {{KAsset::kTagMeta, KAsset::encodeMeta(blank)},
-                                        {KAsset::fourcc("JUNK"), ke::test::bytesOf("ignored")}});
+        ke::test::containerWith({{KAsset::kTagMeta, KAsset::encodeMeta(blank)},
+                                 {KAsset::fourcc("JUNK"), ke::test::bytesOf("ignored")}},
+                                Case::type);
     typename Case::Record out;
     out.path = blank.path;
     Case::decode(reader, out);

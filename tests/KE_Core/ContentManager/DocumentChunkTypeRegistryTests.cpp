@@ -1,9 +1,10 @@
 // Struct- and enum-type assets register their definitions while decoding; an
 // unreadable text keeps the asset's record but leaves the registry alone.
 
+#include "AssetChunkTestSupport.h"
 #include "ContentManager/DocumentChunkTags.h"
 #include "ContentManager/DocumentFamilyDecode.h"
-#include "DocumentChunkTestSupport.h"
+#include "ContentManager/KAssetMeta.h"
 #include "LogCapture.h"
 #include "Project/TypeRegistry.h"
 
@@ -13,13 +14,13 @@ namespace {
 
 using namespace KE::AssetChunks;
 using ke::test::bytesOf;
-using ke::test::readerOf;
+using ke::test::containerWith;
 
 StructTypeAsset decodeStructAt(const std::string& path, const ke::test::ChunkList& chunks)
 {
     StructTypeAsset asset;
     asset.path = path;
-    decodeStructType(readerOf(KE::AssetType::StructType, chunks), asset);
+    decodeStructType(containerWith(chunks, KE::AssetType::StructType), asset);
     return asset;
 }
 
@@ -27,7 +28,7 @@ EnumTypeAsset decodeEnumAt(const std::string& path, const ke::test::ChunkList& c
 {
     EnumTypeAsset asset;
     asset.path = path;
-    decodeEnumType(readerOf(KE::AssetType::EnumType, chunks), asset);
+    decodeEnumType(containerWith(chunks, KE::AssetType::EnumType), asset);
     return asset;
 }
 
@@ -103,8 +104,8 @@ TEST_F(DocumentTypeRegistryTest, SaveGameTemplatesAreNotRegistered)
     const uint64_t start = reg.generation();
     SaveGameTemplateAsset asset;
     asset.path = "Saves/Slot.kasset";
-    decodeSaveGameTemplate(readerOf(KE::AssetType::SaveGameTemplate,
-                                    {{KAsset::kTagSaveGameTemplate, bytesOf(R"({"fields":[]})")}}),
+    decodeSaveGameTemplate(containerWith({{KAsset::kTagSaveGameTemplate, bytesOf(R"({"fields":[]})")}},
+                                         KE::AssetType::SaveGameTemplate),
                            asset);
     EXPECT_EQ(asset.json, R"({"fields":[]})");
     EXPECT_EQ(reg.generation(), start);

@@ -5,7 +5,7 @@
 #include "ContentManager/KAssetReader.h"
 #include "ContentManager/KAssetWriter.h"
 
-#include "KAssetTestImages.h"
+#include "AssetChunkTestSupport.h"
 
 #include <gtest/gtest.h>
 

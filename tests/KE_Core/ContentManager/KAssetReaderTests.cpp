@@ -1,6 +1,6 @@
 #include "ContentManager/KAssetReader.h"
 
-#include "KAssetTestImages.h"
+#include "AssetChunkTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

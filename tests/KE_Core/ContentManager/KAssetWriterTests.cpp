@@ -2,7 +2,7 @@
 #include "ContentManager/KAssetWriter.h"
 #include "ContentManager/TargetPathLock.h"
 
-#include "KAssetTestImages.h"
+#include "AssetChunkTestSupport.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 

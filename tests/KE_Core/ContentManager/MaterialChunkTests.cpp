@@ -1,9 +1,10 @@
 // Material, material function and particle graph chunks: round trips, the
 // exact MTRL layout, short payloads, and parameter lists beyond the cap.
 
+#include "AssetChunkTestSupport.h"
 #include "ContentManager/AssetChunkFamilies.h"
-#include "KAssetTestImages.h"
-#include "MeshChunkTestSupport.h"
+#include "ContentManager/MeshChunkTags.h"
+#include "ContentManager/MeshFamilyDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ void expectSameMaterial(const MaterialAsset& a, const MaterialAsset& b)
 MaterialAsset decodeMtrl(const KAsset::Bytes& mtrl)
 {
     MaterialAsset m;
-    decodeMaterial(containerWith({{KAsset::kTagMaterial, mtrl}}, 4), m);
+    decodeMaterial(containerWith({{KAsset::kTagMaterial, mtrl}}, KE::AssetType::Material), m);
     return m;
 }
 
@@ -288,7 +289,7 @@ TEST(MaterialChunkTests, DamagedPackAndShaderChunksKeepWhatTheyHold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MaterialAsset m;
-        decodeMaterial(containerWith({{c.tag, c.payload}}, 4), m);
+        decodeMaterial(containerWith({{c.tag, c.payload}}, KE::AssetType::Material), m);
         EXPECT_EQ(m.linkedUuid, c.linked);
         EXPECT_EQ(m.textureUuids.size(), c.textureUuids);
         EXPECT_TRUE(m.shaderVariants.empty());

@@ -3,7 +3,7 @@
 // the payload and without allocating beyond it, and keep the values that lie
 // before the damage.
 
-#include "MediaChunkTestSupport.h"
+#include "AssetChunkTestSupport.h"
 
 #include "ContentManager/MediaFamilyDecode.h"
 
@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -122,35 +121,25 @@ std::vector<MediaCase> mediaCases()
     };
 }
 
+TEST(MediaChunkDamage, TruncatedAndCorruptedPayloadsDecodeSafely)
+{
+    for (const MediaCase& c : mediaCases()) {
+        const KAsset::Reader original = ke::test::saveAndOpen(*c.make());
+        ASSERT_TRUE(c.decode(original)) << c.name;
+        ke::test::forEachDamagedContainer(ke::test::chunksOf(original), c.make()->type,
+                                          [&](const KAsset::Reader& damaged, const std::string& what) {
+                                              SCOPED_TRACE(std::string(c.name) + ", " + what);
+                                              c.decode(damaged);
+                                          });
+    }
+}
+
 // The container with chunk `index` replaced by `payload`.
 KAsset::Reader withPayload(const KAsset::Reader& original, size_t index, const KAsset::Bytes& payload)
 {
-    std::vector<std::pair<uint32_t, KAsset::Bytes>> chunks;
-    for (size_t i = 0; i < original.chunks.size(); ++i)
-        chunks.emplace_back(original.chunks[i].tag, i == index ? payload : original.chunks[i].data);
-    return ke::test::readerWith(chunks);
-}
-
-TEST(MediaChunkDamage, TruncatedAndCorruptedPayloadsDecodeSafely)
-{
-    std::mt19937 random(20261217);
-    for (const MediaCase& c : mediaCases()) {
-        const KAsset::Reader original = ke::test::encodeAndOpen(*c.make());
-        ASSERT_TRUE(c.decode(original)) << c.name;
-        for (size_t index = 1; index < original.chunks.size(); ++index) { // every chunk after META
-            const KAsset::Bytes& payload = original.chunks[index].data;
-            for (size_t length = 0; length < payload.size(); ++length) {
-                const KAsset::Bytes cut(payload.begin(), payload.begin() + length);
-                c.decode(withPayload(original, index, cut));
-            }
-            for (int round = 0; round < 64 && !payload.empty(); ++round) {
-                KAsset::Bytes damaged = payload;
-                for (int flips = 0; flips < 3; ++flips)
-                    damaged[random() % damaged.size()] = static_cast<uint8_t>(random());
-                c.decode(withPayload(original, index, damaged));
-            }
-        }
-    }
+    ke::test::ChunkList chunks = ke::test::chunksOf(original);
+    chunks[index].second = payload;
+    return ke::test::containerWith(chunks);
 }
 
 // Every cut of a property clip keeps exactly the channels that fit whole, and
@@ -161,7 +150,7 @@ TEST(MediaChunkDamage, TruncationKeepsTheWholeValuesBeforeTheCut)
     clip.type = KE::AssetType::PropertyAnimClip;
     clip.channels = {{PropTarget::PositionY, {0.0f}, {1.0f}},
                      {PropTarget::ScaleZ, {0.0f, 1.0f}, {2.0f, 3.0f}}};
-    const KAsset::Reader full = ke::test::encodeAndOpen(clip);
+    const KAsset::Reader full = ke::test::saveAndOpen(clip);
     const KAsset::Bytes panm = full.chunks[1].data;
     const size_t firstEnd = 8 + 1 + 12 + 12;
     for (size_t length = 0; length < panm.size(); ++length) {
@@ -181,7 +170,7 @@ TEST(MediaChunkDamage, TruncationKeepsTheWholeValuesBeforeTheCut)
     AnimationClipAsset anim;
     anim.type = KE::AssetType::AnimationClip;
     anim.notifies = {{"One", 0.5f, 0.0f}, {"Two", 1.0f, 0.5f}};
-    const KAsset::Reader animFull = ke::test::encodeAndOpen(anim);
+    const KAsset::Reader animFull = ke::test::saveAndOpen(anim);
     const KAsset::Bytes anot = animFull.chunks[2].data;
     for (size_t length = 0; length < anot.size(); ++length) {
         AnimationClipAsset back;

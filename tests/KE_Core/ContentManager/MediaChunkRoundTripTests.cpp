@@ -1,7 +1,7 @@
 // Every media asset type survives record -> container bytes -> reader ->
 // decoder unchanged, and writes exactly the chunks its layout asks for.
 
-#include "MediaChunkTestSupport.h"
+#include "AssetChunkTestSupport.h"
 
 #include "ContentManager/AssetChunkFamilies.h"
 #include "ContentManager/MediaChunkTags.h"
@@ -12,8 +12,8 @@
 namespace {
 
 using namespace KE::AssetChunks;
-using ke::test::encodeAndOpen;
-using ke::test::tagsOf;
+using ke::test::saveAndOpen;
+using ke::test::tagNames;
 using Tags = std::vector<std::string>;
 
 template <class T>
@@ -38,8 +38,8 @@ TEST(MediaChunkRoundTrip, Audio)
     audio.edit.envelope.points = {{0.5, 0.5f, KE::AudioCurveInterp::Smooth}};
     audio.edit.eq.bands = {{KE::AudioEqBandType::LowPass, 5000.0f, 0.0f, 2.0f, true}};
 
-    const KAsset::Reader reader = encodeAndOpen(audio);
-    EXPECT_EQ(tagsOf(reader), (Tags{"META", "AUMI", "FLCD", "AUED"}));
+    const KAsset::Reader reader = saveAndOpen(audio);
+    EXPECT_EQ(tagNames(reader), (Tags{"META", "AUMI", "FLCD", "AUED"}));
     AudioAsset back;
     decodeAudio(reader, back);
     EXPECT_EQ(back.data, audio.data);
@@ -55,8 +55,8 @@ TEST(MediaChunkRoundTrip, Font)
     font.faceData = {0, 1, 0, 0, 'O', 'T', 'T', 'O'};
     font.pixelSize = 72;
 
-    const KAsset::Reader reader = encodeAndOpen(font);
-    EXPECT_EQ(tagsOf(reader), (Tags{"META", "FNTI", "FNTD"}));
+    const KAsset::Reader reader = saveAndOpen(font);
+    EXPECT_EQ(tagNames(reader), (Tags{"META", "FNTI", "FNTD"}));
     FontAsset back;
     decodeFont(reader, back);
     EXPECT_EQ(back.faceData, font.faceData);
@@ -73,8 +73,8 @@ TEST(MediaChunkRoundTrip, AnimationClip)
     clip.notifies = {{"Step", 0.25f, 0.0f}, {"", 1.0f, 0.5f}};
     clip.rootMotion = false;
 
-    const KAsset::Reader reader = encodeAndOpen(clip);
-    EXPECT_EQ(tagsOf(reader), (Tags{"META", "ANIM", "ANOT"}));
+    const KAsset::Reader reader = saveAndOpen(clip);
+    EXPECT_EQ(tagNames(reader), (Tags{"META", "ANIM", "ANOT"}));
     AnimationClipAsset back;
     decodeAnimationClip(reader, back);
     EXPECT_EQ(back.duration, 1.75f);
@@ -91,8 +91,8 @@ TEST(MediaChunkRoundTrip, PropertyAnimClip)
                      {PropTarget::Visible, {}, {}},
                      {static_cast<PropTarget>(200), {1.0f}, {0.0f}}};
 
-    const KAsset::Reader reader = encodeAndOpen(clip);
-    EXPECT_EQ(tagsOf(reader), (Tags{"META", "PANM"}));
+    const KAsset::Reader reader = saveAndOpen(clip);
+    EXPECT_EQ(tagNames(reader), (Tags{"META", "PANM"}));
     PropertyAnimClipAsset back;
     decodePropertyAnimClip(reader, back);
     EXPECT_EQ(back.duration, 4.0f);
@@ -105,13 +105,13 @@ TEST(MediaChunkRoundTrip, AnimatorStateMachine)
     machine.json = R"({"states":[]})";
     machine.syncJson = "{\"nodes\":[\"\xc3\xa9\"]}";
     AnimatorStateMachineAsset back;
-    decodeAnimatorStateMachine(encodeAndOpen(machine), back);
+    decodeAnimatorStateMachine(saveAndOpen(machine), back);
     EXPECT_EQ(back.json, machine.json);
     EXPECT_EQ(back.syncJson, machine.syncJson);
 
     // The graph is written even when empty; an empty sync graph is not.
     auto bare = fresh<AnimatorStateMachineAsset>(KE::AssetType::AnimatorStateMachine);
-    EXPECT_EQ(tagsOf(encodeAndOpen(bare)), (Tags{"META", "ASMG"}));
+    EXPECT_EQ(tagNames(saveAndOpen(bare)), (Tags{"META", "ASMG"}));
 }
 
 TEST(MediaChunkRoundTrip, BoneMaskAndBlendSpace)
@@ -119,18 +119,18 @@ TEST(MediaChunkRoundTrip, BoneMaskAndBlendSpace)
     auto mask = fresh<BoneMaskAsset>(KE::AssetType::BoneMask);
     mask.json = R"({"bones":{"spine":1.0}})";
     BoneMaskAsset maskBack;
-    decodeBoneMask(encodeAndOpen(mask), maskBack);
+    decodeBoneMask(saveAndOpen(mask), maskBack);
     EXPECT_EQ(maskBack.json, mask.json);
 
     auto space = fresh<BlendSpaceAsset>(KE::AssetType::BlendSpace);
     space.json = R"({"samples":[]})";
     BlendSpaceAsset spaceBack;
-    decodeBlendSpace(encodeAndOpen(space), spaceBack);
+    decodeBlendSpace(saveAndOpen(space), spaceBack);
     EXPECT_EQ(spaceBack.json, space.json);
 
     // Empty documents are written as META alone and read back empty.
-    EXPECT_EQ(tagsOf(encodeAndOpen(fresh<BoneMaskAsset>(KE::AssetType::BoneMask))), (Tags{"META"}));
-    EXPECT_EQ(tagsOf(encodeAndOpen(fresh<BlendSpaceAsset>(KE::AssetType::BlendSpace))), (Tags{"META"}));
+    EXPECT_EQ(tagNames(saveAndOpen(fresh<BoneMaskAsset>(KE::AssetType::BoneMask))), (Tags{"META"}));
+    EXPECT_EQ(tagNames(saveAndOpen(fresh<BlendSpaceAsset>(KE::AssetType::BlendSpace))), (Tags{"META"}));
 }
 
 TEST(MediaChunkRoundTrip, Sequence)
@@ -145,8 +145,8 @@ TEST(MediaChunkRoundTrip, Sequence)
     track.audioSections = {{{5, 6}, 1.0f, 0.5f, 2.0f}};
     sequence.tracks = {track};
 
-    const KAsset::Reader reader = encodeAndOpen(sequence);
-    EXPECT_EQ(tagsOf(reader), (Tags{"META", "SEQU"}));
+    const KAsset::Reader reader = saveAndOpen(sequence);
+    EXPECT_EQ(tagNames(reader), (Tags{"META", "SEQU"}));
     SequenceAsset back;
     back.path = sequence.path;
     ASSERT_TRUE(decodeSequence(reader, back));

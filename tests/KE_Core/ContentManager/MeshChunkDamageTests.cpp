@@ -2,7 +2,9 @@
 // crash or an allocation beyond the bytes present, and leaves defaults where
 // the payload held nothing usable.
 
-#include "MeshChunkTestSupport.h"
+#include "AssetChunkTestSupport.h"
+#include "ContentManager/MeshChunkTags.h"
+#include "ContentManager/MeshFamilyDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +12,6 @@ using namespace ke::test;
 using namespace KE::AssetChunks;
 
 namespace {
-
-// Payloads that break every reading rule at once: empty, shorter than any
-// count, counts and lengths far beyond the bytes present, and noise.
-std::vector<KAsset::Bytes> damagedPayloads()
-{
-    return {
-        {},
-        {0x01},
-        {0xff, 0xff, 0xff},
-        Payload().u64(uint64_t{1} << 40).u32(7),
-        Payload().u32(0xffffffffu).u32(0xffffffffu).u32(0xffffffffu),
-        KAsset::Bytes(41, 0xff),
-        KAsset::Bytes(64, 0x00),
-    };
-}
 
 struct TypeCase {
     const char* name;
@@ -96,15 +83,13 @@ TEST(MeshChunkDamageTests, EveryDamagedPayloadOfEveryTagDecodesToARegistrableRec
         {"material function", {kTagMaterialFunctionGraph}, decodeFunction},
         {"particle graph", {kTagParticleGraph, kTagParticleShaders}, decodeParticles},
     };
-    const auto payloads = damagedPayloads();
     for (const TypeCase& type : types) {
         for (uint32_t tag : type.tags) {
-            for (size_t i = 0; i < payloads.size(); ++i) {
-                SCOPED_TRACE(std::string(type.name) + ", tag " +
-                             std::string(reinterpret_cast<const char*>(&tag), 4) + ", payload " +
-                             std::to_string(i));
-                type.decode(containerWith({{tag, payloads[i]}}));
-            }
+            forEachDamagedContainer({{tag, {}}}, KE::AssetType::StaticMesh,
+                                    [&](const KAsset::Reader& reader, const std::string& what) {
+                                        SCOPED_TRACE(std::string(type.name) + ", " + what);
+                                        type.decode(reader);
+                                    });
         }
     }
 }

@@ -1,8 +1,10 @@
 // Static and skeletal mesh chunks: round trips through a saved file, exact
 // chunk layouts, and the fix-ups applied when reading (bounds, UVs, sections).
 
+#include "AssetChunkTestSupport.h"
+#include "ContentManager/MeshChunkTags.h"
+#include "ContentManager/MeshFamilyDecode.h"
 #include "LogCapture.h"
-#include "MeshChunkTestSupport.h"
 
 #include <gtest/gtest.h>
 

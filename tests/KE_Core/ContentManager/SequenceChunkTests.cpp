@@ -1,7 +1,7 @@
 // Loading the SEQU chunk: readable documents register, unreadable ones refuse
 // the asset, and dropped entries are reported once.
 
-#include "MediaChunkTestSupport.h"
+#include "AssetChunkTestSupport.h"
 
 #include "ContentManager/MediaChunkTags.h"
 #include "ContentManager/MediaFamilyDecode.h"
@@ -12,8 +12,8 @@
 namespace {
 
 using KE::AssetChunks::decodeSequence;
-using ke::test::readerWith;
-using ke::test::textBytes;
+using ke::test::bytesOf;
+using ke::test::containerWith;
 
 class SequenceChunkTest : public ke::test::LogTest {
 protected:
@@ -29,7 +29,7 @@ TEST_F(SequenceChunkTest, WithoutTheChunkTheSequenceRegistersWithDefaults)
 {
     sequence.duration = 5.0f;
     sequence.frameRate = 12.0f;
-    EXPECT_TRUE(decode(readerWith({})));
+    EXPECT_TRUE(decode(containerWith({})));
     EXPECT_EQ(sequence.duration, 0.0f);
     EXPECT_EQ(sequence.frameRate, 30.0f);
     EXPECT_TRUE(sequence.tracks.empty());
@@ -42,7 +42,7 @@ TEST_F(SequenceChunkTest, UnreadableDocumentRefusesTheAsset)
     for (const char* text : {"not json", "", "[1]", R"({"duration":"x"})"}) {
         // A path per case: the log folds identical consecutive lines.
         sequence.path = "Cine/bad" + std::to_string(++i) + ".kasset";
-        EXPECT_FALSE(decode(readerWith({{KAsset::kTagSequence, textBytes(text)}}))) << text;
+        EXPECT_FALSE(decode(containerWith({{KAsset::kTagSequence, bytesOf(text)}}))) << text;
         EXPECT_TRUE(sink.has(KE::Log::Cat::Asset, KE::LogLevel::Error,
                              "Sequence '" + sequence.path +
                                  "': the SEQU chunk is not a readable JSON document — not loaded, so a save "
@@ -67,7 +67,7 @@ TEST_F(SequenceChunkTest, DroppedEntriesAreReportedInOneWarning)
     };
     for (const auto& c : cases) {
         ke::test::CaptureSink local;
-        EXPECT_TRUE(decode(readerWith({{KAsset::kTagSequence, textBytes(c.text)}})));
+        EXPECT_TRUE(decode(containerWith({{KAsset::kTagSequence, bytesOf(c.text)}})));
         if (c.message) {
             EXPECT_EQ(local.records.size(), 1u);
             EXPECT_TRUE(local.has(KE::Log::Cat::Asset, KE::LogLevel::Warning, c.message)) << c.text;
@@ -80,8 +80,8 @@ TEST_F(SequenceChunkTest, DroppedEntriesAreReportedInOneWarning)
 
 TEST_F(SequenceChunkTest, TheFirstChunkIsRead)
 {
-    ASSERT_TRUE(decode(readerWith({{KAsset::kTagSequence, textBytes(R"({"duration":4})")},
-                                   {KAsset::kTagSequence, textBytes("broken")}})));
+    ASSERT_TRUE(decode(containerWith(
+        {{KAsset::kTagSequence, bytesOf(R"({"duration":4})")}, {KAsset::kTagSequence, bytesOf("broken")}})));
     EXPECT_EQ(sequence.duration, 4.0f);
     EXPECT_EQ(sequence.frameRate, 30.0f);
 }

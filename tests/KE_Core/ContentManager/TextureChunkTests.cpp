@@ -1,7 +1,9 @@
 // Texture chunks: round trips, the exact TXMI layout, and how short or older
 // headers are read.
 
-#include "MeshChunkTestSupport.h"
+#include "AssetChunkTestSupport.h"
+#include "ContentManager/MeshChunkTags.h"
+#include "ContentManager/MeshFamilyDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +47,7 @@ void expectSameTexture(const TextureAsset& a, const TextureAsset& b)
 TextureAsset decodeInfo(const KAsset::Bytes& txmi)
 {
     TextureAsset texture;
-    decodeTexture(containerWith({{KAsset::kTagTextureInfo, txmi}}, 3), texture);
+    decodeTexture(containerWith({{KAsset::kTagTextureInfo, txmi}}, KE::AssetType::Texture), texture);
     return texture;
 }
 
@@ -112,7 +114,7 @@ TEST(TextureChunkTests, HeaderFieldsPastThePayloadKeepTheirDefaults)
 TEST(TextureChunkTests, TextureWithoutChunksKeepsTheRecordDefaults)
 {
     TextureAsset texture;
-    decodeTexture(containerWith({}, 3), texture);
+    decodeTexture(containerWith({}, KE::AssetType::Texture), texture);
     expectSameTexture(texture, TextureAsset{});
     EXPECT_EQ(texture.width, 0u);
     EXPECT_EQ(texture.mipCount, 1u);
