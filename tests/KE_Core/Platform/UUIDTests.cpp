@@ -80,6 +80,7 @@ TEST(UUID, OrdersAndHashesByBothHalves)
 
     const std::hash<KE::UUID> hash;
     EXPECT_NE(hash(KE::UUID{0, 1}), hash(KE::UUID{1, 0}));
+    EXPECT_EQ(hash(KE::UUID{0xf0, 0x3}), std::size_t(0xf0 ^ 0x6));
     std::unordered_set<KE::UUID> set;
     for (uint64_t i = 0; i < 64; ++i) {
         set.insert(KE::UUID{i, 0});

@@ -39,9 +39,8 @@ template <>
 struct std::hash<KE::UUID> {
     std::size_t operator()(const KE::UUID& id) const noexcept
     {
-        // Mix both halves so hand-made ids such as {0, 1} and {1, 0} differ.
-        uint64_t h = id.hi * 0x9e3779b97f4a7c15ULL;
-        h ^= id.lo + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        return static_cast<std::size_t>(h);
+        // Every id-keyed map of the engine hashes this way, so iteration
+        // orders over such maps are the same wherever they are compared.
+        return static_cast<std::size_t>(id.hi ^ (id.lo << 1));
     }
 };
