@@ -1,5 +1,6 @@
 // The per-clip audio edit record and its AUED text.
 
+#include "LogCapture.h"
 #include "Project/AudioEdit.h"
 
 #include <gtest/gtest.h>
@@ -88,10 +89,15 @@ TEST(AudioEditTest, UnreadableTextGivesTheDefaultEditAndFalse)
 
 TEST(AudioEditTest, MembersOfTheWrongTypeAreSkippedOneByOne)
 {
+    KE::Log::setConsoleEnabled(false);
+    ke::test::CaptureSink sink;
     AudioEdit edit;
     ASSERT_TRUE(edit.fromChunkText(
         R"({"trim":{"start":-5,"end":1.5},"bus":7,"envelope":"x","eq":{"enabled":"no","bands":{}}})"));
     EXPECT_TRUE(edit.isDefault());
+    EXPECT_TRUE(sink.has(KE::Log::Cat::Audio, KE::LogLevel::Warning,
+                         "Audio edit: 'bus' is not a string — the clip plays on the master bus"));
+    EXPECT_EQ(sink.count(KE::Log::Cat::Audio, KE::LogLevel::Warning, ""), 6);
 
     ASSERT_TRUE(edit.fromChunkText(R"({"trim":{"start":"3","end":900},"bus":"Voice"})"));
     EXPECT_EQ(edit.trim.start, 0u);

@@ -1,6 +1,7 @@
 // Struct and enum definition texts: exact written form, round trips of every
 // pin type and container kind, the lenient and the failing readings.
 
+#include "LogCapture.h"
 #include "Project/TypeRegistry.h"
 
 #include <gtest/gtest.h>
@@ -376,4 +377,23 @@ TEST(TypeRegistryJsonTest, MalformedEnumTextFailsAndLeavesTheDefinition)
     def.entries.push_back({"Gone", 1, {}});
     EXPECT_TRUE(KE::TypeRegistry::enumFromJson(R"({"entries":5})", def));
     EXPECT_TRUE(def.entries.empty());
+}
+
+TEST(TypeRegistryJsonTest, DefaultsOfTheWrongKindAreReportedOncePerValue)
+{
+    KE::Log::setConsoleEnabled(false);
+    ke::test::CaptureSink sink;
+    KE::StructDef def = parseStruct(R"({"fields":[{"name":"v","type":11,"default":[1,2]},
+        {"name":"list","type":3,"isArray":true,"default":[1,"x",2]},
+        {"name":"set","type":3,"container":2,"default":7},
+        {"name":"ok","type":3,"default":4}]})");
+    ASSERT_EQ(def.fields.size(), 4u);
+    EXPECT_EQ(def.fields[1].defaultValue.items.size(), 3u);
+    EXPECT_TRUE(
+        sink.has(KE::Log::Cat::Asset, KE::LogLevel::Warning,
+                 "Struct type: 'fields.v.default' does not fit the field's type — the type's empty value is "
+                 "used"));
+    EXPECT_EQ(sink.count("'fields.list.default[]'"), 1);
+    EXPECT_EQ(sink.count("'fields.set.default' is not an array for a container field"), 1);
+    EXPECT_EQ(sink.count("fields.ok"), 0);
 }

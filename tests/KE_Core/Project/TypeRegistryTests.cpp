@@ -91,3 +91,140 @@ TEST(TypeRegistryTest, ConcurrentRegistrationsAreEachCounted)
     EXPECT_EQ(reg.generation(), start + kThreads * kEach);
     EXPECT_TRUE(reg.hasStruct("T7/9.kasset"));
 }
+
+TEST(TypeRegistryTest, RemovalAndClearingAlwaysRaiseTheGeneration)
+{
+    KE::TypeRegistry& reg = KE::TypeRegistry::instance();
+    reg.registerStruct(makeStruct("Both.kasset", "f"));
+    KE::EnumDef e;
+    e.source = "Both.kasset";
+    reg.registerEnum(e);
+    const uint64_t start = reg.generation();
+
+    reg.removeType("Unknown.kasset");
+    EXPECT_EQ(reg.generation(), start + 1);
+    reg.removeType("Both.kasset"); // the enum and the struct go together
+    EXPECT_FALSE(reg.hasEnum("Both.kasset"));
+    EXPECT_FALSE(reg.hasStruct("Both.kasset"));
+    EXPECT_EQ(reg.generation(), start + 2);
+
+    reg.registerStruct(makeStruct("S.kasset", "f"));
+    reg.clear();
+    EXPECT_TRUE(reg.structs().empty());
+    EXPECT_TRUE(reg.enums().empty());
+    EXPECT_EQ(reg.generation(), start + 4);
+}
+
+TEST(TypeRegistryTest, ListsAreSortedByNameInByteOrder)
+{
+    KE::TypeRegistry& reg = KE::TypeRegistry::instance();
+    for (const char* name : {"apple", "Zebra", "Apple"}) {
+        KE::EnumDef e;
+        e.name = name;
+        e.source = std::string("Types/") + name + ".kasset";
+        reg.registerEnum(e);
+        KE::StructDef s = makeStruct(std::string("S/") + name + ".kasset", "f");
+        s.name = name;
+        reg.registerStruct(s);
+    }
+    std::vector<std::string> enumNames;
+    for (const KE::EnumDef& e : reg.enums())
+        enumNames.push_back(e.name);
+    EXPECT_EQ(enumNames, (std::vector<std::string>{"Apple", "Zebra", "apple"}));
+    std::vector<std::string> structNames;
+    for (const KE::StructDef& s : reg.structs())
+        structNames.push_back(s.name);
+    EXPECT_EQ(structNames, (std::vector<std::string>{"Apple", "Zebra", "apple"}));
+}
+
+TEST(TypeRegistryTest, NameCollidesOnlyAcrossSources)
+{
+    KE::TypeRegistry& reg = KE::TypeRegistry::instance();
+    KE::StructDef foo = makeStruct("A/Foo.kasset", "f");
+    foo.name = "Foo";
+    reg.registerStruct(foo);
+    EXPECT_FALSE(reg.nameCollides("Foo", "A/Foo.kasset"));
+    EXPECT_TRUE(reg.nameCollides("Foo", "B/Foo.kasset"));
+    EXPECT_FALSE(reg.nameCollides("foo", "B/Foo.kasset"));
+
+    KE::EnumDef other;
+    other.name = "Foo";
+    other.source = "B/Foo.kasset";
+    reg.registerEnum(other);
+    EXPECT_TRUE(reg.nameCollides("Foo", "A/Foo.kasset"));
+    EXPECT_TRUE(reg.nameCollides("Foo", "B/Foo.kasset"));
+}
+
+namespace {
+
+KE::StructField structField(const std::string& name, const std::string& typeName,
+                            KestrixCode::ContainerKind container = KestrixCode::ContainerKind::None)
+{
+    KE::StructField f;
+    f.name = name;
+    f.type = KestrixCode::PinType::Struct;
+    f.typeName = typeName;
+    f.container = container;
+    f.isArray = container != KestrixCode::ContainerKind::None;
+    return f;
+}
+
+} // namespace
+
+TEST(TypeRegistryTest, CyclesAreFoundThroughRegisteredStructsAndContainers)
+{
+    KE::TypeRegistry& reg = KE::TypeRegistry::instance();
+    KE::StructDef self = makeStruct("S.kasset", "x");
+    self.fields.push_back(structField("me", "S.kasset"));
+    EXPECT_TRUE(reg.structWouldCycle(self));
+
+    // S contains T, T holds a map of S: registered T closes the loop.
+    KE::StructDef t = makeStruct("T.kasset", "y");
+    t.fields.push_back(structField("back", "S.kasset", KestrixCode::ContainerKind::Map));
+    reg.registerStruct(t);
+    KE::StructDef s = makeStruct("S.kasset", "x");
+    s.fields.push_back(structField("t", "T.kasset"));
+    EXPECT_TRUE(reg.structWouldCycle(s));
+
+    // The candidate stands for its own source: a registered S with the cycle
+    // is not consulted for an edited S without it.
+    reg.registerStruct(s);
+    KE::StructDef edited = makeStruct("S.kasset", "x");
+    edited.fields.push_back(structField("u", "U.kasset")); // not registered: skipped
+    edited.fields.push_back(structField("anon", ""));
+    EXPECT_FALSE(reg.structWouldCycle(edited));
+
+    // A diamond is no cycle; a non-struct field naming a struct is ignored.
+    KE::StructDef leaf = makeStruct("Leaf.kasset", "v");
+    reg.registerStruct(leaf);
+    KE::StructDef mid = makeStruct("Mid.kasset", "m");
+    mid.fields.push_back(structField("l", "Leaf.kasset"));
+    reg.registerStruct(mid);
+    KE::StructDef top = makeStruct("Top.kasset", "a");
+    top.fields.push_back(structField("m1", "Mid.kasset"));
+    top.fields.push_back(structField("m2", "Mid.kasset", KestrixCode::ContainerKind::Array));
+    top.fields.push_back(structField("l", "Leaf.kasset"));
+    KE::StructField notStruct = structField("n", "Top.kasset");
+    notStruct.type = KestrixCode::PinType::Enum;
+    top.fields.push_back(notStruct);
+    EXPECT_FALSE(reg.structWouldCycle(top));
+}
+
+TEST(TypeRegistryTest, LongChainsAreWalkedWithoutRecursion)
+{
+    KE::TypeRegistry& reg = KE::TypeRegistry::instance();
+    constexpr int kDepth = 20000;
+    for (int i = 1; i < kDepth; ++i) {
+        KE::StructDef link = makeStruct("C" + std::to_string(i) + ".kasset", "x");
+        link.fields.push_back(structField("next", "C" + std::to_string(i + 1) + ".kasset"));
+        reg.registerStruct(link);
+    }
+    KE::StructDef head = makeStruct("C0.kasset", "x");
+    head.fields.push_back(structField("next", "C1.kasset"));
+    EXPECT_FALSE(reg.structWouldCycle(head));
+
+    KE::StructDef last = makeStruct("C" + std::to_string(kDepth) + ".kasset", "x");
+    last.fields.push_back(structField("loop", "C0.kasset"));
+    reg.registerStruct(last);
+    EXPECT_TRUE(reg.structWouldCycle(head));
+}

@@ -1,94 +1,83 @@
 #include "Project/AudioEdit.h"
 
-#include "Project/JsonNumber.h"
+#include "Project/AudioBuses.h"
+#include "Project/JsonWarn.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
 
 namespace KE {
 namespace {
 
-const char* interpName(AudioCurveInterp interp)
+constexpr const char* kOwner = "Audio edit";
+
+void warn(const std::string& member, const char* problem, const char* consequence)
 {
-    switch (interp) {
-    case AudioCurveInterp::Hold:
-        return "hold";
-    case AudioCurveInterp::Smooth:
-        return "smooth";
-    case AudioCurveInterp::Exponential:
-        return "exponential";
-    default:
-        return "linear";
-    }
+    warnJsonMember(Log::Cat::Audio, kOwner, member, problem, consequence);
 }
 
-AudioCurveInterp interpFromJson(const nlohmann::json& point)
+// A non-negative whole number in the JSON; anything else keeps `out`.
+void readFrame(const nlohmann::json& trim, const char* key, uint64_t& out)
 {
-    auto it = point.find("interp");
-    if (it == point.end() || !it->is_string())
-        return AudioCurveInterp::Linear;
-    const auto& name = it->get_ref<const std::string&>();
-    for (auto interp : {AudioCurveInterp::Hold, AudioCurveInterp::Smooth, AudioCurveInterp::Exponential}) {
-        if (name == interpName(interp))
-            return interp;
-    }
-    return AudioCurveInterp::Linear;
-}
-
-void readUnsigned(const nlohmann::json& obj, const char* key, uint64_t& out)
-{
-    auto it = obj.find(key);
-    if (it != obj.end() && it->is_number_unsigned())
+    auto it = trim.find(key);
+    if (it == trim.end())
+        return;
+    if (it->is_number_unsigned())
         out = it->get<uint64_t>();
+    else
+        warn(std::string("trim.") + key, "is not a frame number", "the clip is not trimmed there");
 }
 
 } // namespace
 
-void AudioEnvelope::sort()
+std::pair<uint64_t, uint64_t> AudioTrim::resolve(uint64_t frames) const
 {
-    std::stable_sort(points.begin(), points.end(),
-                     [](const AudioEnvelopePoint& a, const AudioEnvelopePoint& b) { return a.t < b.t; });
+    const uint64_t s = std::min(start, frames);
+    const uint64_t e = (end >= 1 && end <= frames) ? end : frames;
+    if (s < e)
+        return {s, e};
+    return {0, frames};
 }
 
-void AudioEnvelope::toJson(nlohmann::json& out) const
+AudioTrim AudioTrim::fromRange(uint64_t startFrame, uint64_t endFrame, uint64_t frames)
 {
-    out = nlohmann::json::array();
-    for (const auto& p : points)
-        out.push_back({{"t", p.t}, {"gain", p.gain}, {"interp", interpName(p.interp)}});
-}
-
-void AudioEnvelope::fromJson(const nlohmann::json& in)
-{
-    points.clear();
-    if (!in.is_array())
-        return;
-    for (const auto& element : in) {
-        if (!element.is_object())
-            continue;
-        auto t = element.find("t");
-        if (t == element.end() || !t->is_number())
-            continue;
-        AudioEnvelopePoint point;
-        point.t = t->get<double>();
-        if (!std::isfinite(point.t))
-            continue;
-        point.t = std::max(point.t, 0.0);
-        if (auto gain = element.find("gain"); gain != element.end() && gain->is_number())
-            point.gain = narrowToFloat(gain->get<double>());
-        if (!std::isfinite(point.gain))
-            point.gain = 1.0f;
-        point.gain = std::clamp(point.gain, 0.0f, 4.0f);
-        point.interp = interpFromJson(element);
-        points.push_back(point);
-    }
-    sort();
+    if (startFrame >= std::min(endFrame, frames))
+        return {};
+    return {startFrame, endFrame < frames ? endFrame : 0};
 }
 
 bool AudioEdit::isDefault() const
 {
     return trim == AudioTrim{} && envelope.points.empty() && bus.empty() && eq.enabled && eq.bands.empty();
+}
+
+AudioEdit AudioEdit::forRange(double a, double b) const
+{
+    AudioEdit edit;
+    edit.envelope = envelope.slice(a, b);
+    edit.bus = bus;
+    edit.eq = eq;
+    return edit;
+}
+
+std::string AudioEdit::resolveBus(const std::string& first, const std::string& second,
+                                  const std::function<bool(const std::string&)>& exists)
+{
+    if (!exists)
+        return {};
+    if (!first.empty() && exists(first))
+        return first;
+    if (!second.empty() && exists(second))
+        return second;
+    return {};
+}
+
+std::string AudioEdit::resolveBus(const std::string& first, const std::string& second,
+                                  const AudioBusConfig& buses)
+{
+    return resolveBus(first, second,
+                      [&buses](const std::string& name) { return buses.find(name) != nullptr; });
 }
 
 void AudioEdit::toJson(nlohmann::json& out) const
@@ -109,14 +98,22 @@ void AudioEdit::fromJson(const nlohmann::json& in)
     *this = AudioEdit{};
     if (!in.is_object())
         return;
-    if (auto it = in.find("trim"); it != in.end() && it->is_object()) {
-        readUnsigned(*it, "start", trim.start);
-        readUnsigned(*it, "end", trim.end);
+    if (auto it = in.find("trim"); it != in.end()) {
+        if (it->is_object()) {
+            readFrame(*it, "start", trim.start);
+            readFrame(*it, "end", trim.end);
+        } else {
+            warn("trim", "is not an object", "the clip is not trimmed");
+        }
     }
     if (auto it = in.find("envelope"); it != in.end())
         envelope.fromJson(*it);
-    if (auto it = in.find("bus"); it != in.end() && it->is_string())
-        bus = it->get<std::string>();
+    if (auto it = in.find("bus"); it != in.end()) {
+        if (it->is_string())
+            bus = it->get<std::string>();
+        else
+            warn("bus", "is not a string", "the clip plays on the master bus");
+    }
     if (auto it = in.find("eq"); it != in.end())
         eq.fromJson(*it);
 }

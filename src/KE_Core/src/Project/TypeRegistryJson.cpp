@@ -2,6 +2,7 @@
 // {"entries": [...]}. Readers parse into scratch lists and touch the target only
 // on success, so a damaged text never half-replaces a definition.
 
+#include "Project/JsonWarn.h"
 #include "Project/TypeRegistry.h"
 #include "Project/TypeValueJson.h"
 
@@ -112,6 +113,19 @@ json convertAll(const std::vector<Value>& values, PinType type)
     return out;
 }
 
+// A default (or one of its elements or keys) of the wrong JSON kind is read as
+// the type's empty value; say so, since the text itself is accepted.
+Value readDefault(const json& in, PinType type, const std::string& fieldName, const char* part)
+{
+    bool fits = true;
+    Value value = TypeJson::valueFromJson(in, type, &fits);
+    if (!fits) {
+        warnJsonMember(Log::Cat::Asset, "Struct type", "fields." + fieldName + "." + part,
+                       "does not fit the field's type", "the type's empty value is used");
+    }
+    return value;
+}
+
 json fieldToJson(const StructField& field, const std::vector<StructField>& all)
 {
     json out = json::object();
@@ -180,7 +194,7 @@ StructField fieldFromJson(const json& in)
         d.keyType = field.keyType;
         d.keyTypeName = field.keyTypeName;
     } else if (!field.isArray) {
-        d = TypeJson::valueFromJson(*def, field.type);
+        d = readDefault(*def, field.type, field.name, "default");
     } else {
         d.type = field.type;
         d.arr = true;
@@ -190,15 +204,18 @@ StructField fieldFromJson(const json& in)
         d.keyTypeName = field.keyTypeName;
         if (def->is_array()) {
             for (const json& e : *def) {
-                Value item = TypeJson::valueFromJson(e, field.type);
+                Value item = readDefault(e, field.type, field.name, "default[]");
                 item.typeName = field.typeName;
                 d.items.push_back(std::move(item));
             }
+        } else {
+            warnJsonMember(Log::Cat::Asset, "Struct type", "fields." + field.name + ".default",
+                           "is not an array for a container field", "the container starts empty");
         }
         const json* keys = member(in, "keys");
         if (field.container == ContainerKind::Map && keys && keys->is_array()) {
             for (const json& e : *keys) {
-                Value key = TypeJson::valueFromJson(e, field.keyType);
+                Value key = readDefault(e, field.keyType, field.name, "keys[]");
                 key.typeName = field.keyTypeName;
                 d.keys.push_back(std::move(key));
             }

@@ -96,57 +96,66 @@ json valueToJson(const Value& v, PinType type)
     }
 }
 
-Value valueFromJson(const json& in, PinType type)
+Value valueFromJson(const json& in, PinType type, bool* fits)
 {
     Value v;
     v.type = type;
+    bool ok = true;
     switch (type) {
     case PinType::Float:
-        if (in.is_number())
+        ok = in.is_number();
+        if (ok)
             v.f = numberToFloat(in);
         break;
     case PinType::Bool:
-        if (in.is_boolean())
+        ok = in.is_boolean();
+        if (ok)
             v.b = in.get<bool>();
         break;
     case PinType::Int:
-        if (in.is_number())
+        ok = in.is_number();
+        if (ok)
             v.i = numberToInt32(in);
         break;
     case PinType::String:
     case PinType::Enum:
-        if (in.is_string())
+        ok = in.is_string();
+        if (ok)
             v.s = in.get<std::string>();
         break;
     case PinType::Vec2:
-        readFloats(in, 2, &v.vec2.x);
+        ok = readFloats(in, 2, &v.vec2.x);
         break;
     case PinType::Color:
-        readFloats(in, 4, &v.color.x);
+        ok = readFloats(in, 4, &v.color.x);
         break;
     case PinType::Transform:
-        if (in.is_object()) {
+        ok = in.is_object();
+        if (ok) {
             static const char* const parts[3] = {"pos", "rot", "scl"};
             for (int p = 0; p < 3; ++p) {
                 auto it = in.find(parts[p]);
-                if (it != in.end())
-                    readFloats(*it, 3, &v.xform[static_cast<size_t>(p) * 3]);
+                if (it != in.end() && !readFloats(*it, 3, &v.xform[static_cast<size_t>(p) * 3]))
+                    ok = false;
             }
         }
         break;
     case PinType::Vec3:
-        readFloats(in, 3, &v.vec3.x);
+        ok = readFloats(in, 3, &v.vec3.x);
         break;
     case PinType::Vec4:
-        readFloats(in, 4, &v.vec4.x);
+        ok = readFloats(in, 4, &v.vec4.x);
         break;
     case PinType::Double:
-        if (in.is_number())
+        ok = in.is_number();
+        if (ok)
             v.d = in.get<double>();
         break;
     default:
         break; // nothing is read for Exec, Object and Struct
     }
+    if (fits)
+        *fits = ok;
     return v;
 }
 

@@ -14,8 +14,9 @@ namespace KE::TypeJson {
 nlohmann::json valueToJson(const KestrixCode::Value& value, KestrixCode::PinType type);
 
 // A value of pin type `type` read from `json`. A JSON value of the wrong kind
-// leaves the slot at the empty value's content.
-KestrixCode::Value valueFromJson(const nlohmann::json& json, KestrixCode::PinType type);
+// leaves the slot at the empty value's content and, when `fits` is given,
+// sets it to false (true otherwise).
+KestrixCode::Value valueFromJson(const nlohmann::json& json, KestrixCode::PinType type, bool* fits = nullptr);
 
 // Any JSON number as an integer, fractions truncated toward zero and values
 // beyond the range clamped to its limits. `json` must be a number.
