@@ -235,6 +235,21 @@ TEST(KestrixCodeRuntime, LifecycleEventsReachTheInstanceButNotItsListeners)
     EXPECT_EQ(heard.size(), 1u);
 }
 
+TEST(KestrixCodeRuntime, TickReachesListenersButConstructionDoesNot)
+{
+    Runtime rt;
+    std::vector<std::string> seen, heard;
+    const uint32_t id = rt.addCompiled(probe(&seen), HostBindings(), ClassIdentity());
+    const uint32_t listener = rt.addCompiled(probe(&heard), HostBindings(), ClassIdentity());
+    for (const char* event : {"Construct", "BeginPlay", "Tick"})
+        rt.bindEvent(id, event, listener);
+    rt.fireConstruct(id);
+    rt.fireBeginPlay(id);
+    rt.fireTick(id, 0.25f);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Construct/0/1", "BeginPlay/0/1", "Tick/0/1"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"Tick/0/1"}));
+}
+
 TEST(KestrixCodeRuntime, DestroyRunsDestructOnceAndRemoves)
 {
     Runtime rt;
