@@ -1,4 +1,5 @@
 #include "KestrixCode/GraphJson.h"
+#include "Project/TypeRegistry.h"
 
 #include "LogCapture.h"
 
@@ -305,4 +306,22 @@ TEST(KestrixCodeGraphJson, RenamedEngineEventsAreReported)
     EXPECT_EQ(
         sink.count(KE::Log::Cat::KestrixCode, KE::LogLevel::Warning, "Custom event 'OnDestroyed' is emitted"),
         1);
+}
+
+TEST(KestrixCodeGraphJson, ExtractMembersFollowRenamedStructFields)
+{
+    KE::StructDef loot;
+    loot.source = "Types/Loot";
+    KE::StructField gold;
+    gold.name = "gold";
+    gold.formerNames = {"coins"};
+    loot.fields = {gold};
+    KE::TypeRegistry::instance().registerStruct(loot);
+    ExtractSpec spec;
+    ASSERT_TRUE(extractFromJson(
+        R"({"struct": "Types/Loot", "map": [{"member": "coins", "var": "a"}, {"member": "gold", "var": "b"}]})",
+        spec));
+    ASSERT_EQ(spec.map.size(), 1u);
+    EXPECT_EQ(spec.map[0].member, "gold");
+    EXPECT_EQ(spec.map[0].var, "a");
 }

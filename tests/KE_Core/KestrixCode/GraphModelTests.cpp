@@ -1,5 +1,6 @@
 #include "KestrixCode/Graph.h"
 #include "KestrixCode/VariableDefault.h"
+#include "Project/TypeRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,66 @@ TEST(KestrixCodeVariableDefault, SetsAndMapsAreDeduplicated)
     const Value cut = variableDefaultValue(map);
     ASSERT_EQ(cut.keys.size(), 1u);
     EXPECT_EQ(cut.items.size(), 1u);
+}
+
+namespace {
+
+void registerTypes()
+{
+    KE::EnumDef colour;
+    colour.name = "Colour";
+    colour.source = "Types/Colour";
+    colour.entries = {{"Red", 4, {}}, {"Green", 7, {"Verde"}}};
+    KE::TypeRegistry::instance().registerEnum(colour);
+    KE::StructDef stats;
+    stats.name = "Stats";
+    stats.source = "Types/Stats";
+    KE::StructField hp;
+    hp.name = "hp";
+    hp.type = PinType::Int;
+    hp.defaultValue = Value::ofInt(100);
+    hp.formerNames = {"health"};
+    KE::StructField tint;
+    tint.name = "tint";
+    tint.type = PinType::Enum;
+    tint.typeName = "Types/Colour";
+    stats.fields = {hp, tint};
+    KE::TypeRegistry::instance().registerStruct(stats);
+}
+
+} // namespace
+
+TEST(KestrixCodeVariableDefault, EnumsResolveEntryNamesThroughTheRegistry)
+{
+    registerTypes();
+    Variable v;
+    v.type = PinType::Enum;
+    v.typeName = "Types/Colour";
+    v.s = "Verde";
+    EXPECT_EQ(variableDefaultValue(v).i, 7);
+    v.s = "Purple";
+    EXPECT_EQ(variableDefaultValue(v).i, 4); // unknown entry: the first one
+    EXPECT_EQ(variableDefaultValue(v).typeName, "Types/Colour");
+    v.typeName = "Types/Unknown";
+    EXPECT_EQ(variableDefaultValue(v).i, 0);
+}
+
+TEST(KestrixCodeVariableDefault, StructOverridesApplyByCurrentOrFormerFieldName)
+{
+    registerTypes();
+    Variable v;
+    v.type = PinType::Struct;
+    v.typeName = "Types/Stats";
+    v.structDefaults["health"] = Value::ofString("ignored type");
+    v.structDefaults["health"].i = 55;
+    v.structDefaults["tint"] = Value::ofString("Gone");
+    const Value s = variableDefaultValue(v);
+    EXPECT_EQ(s.type, PinType::Struct);
+    ASSERT_EQ(s.items.size(), 2u);
+    EXPECT_EQ(s.items[0].type, PinType::Int);
+    EXPECT_EQ(s.items[0].i, 55);
+    EXPECT_EQ(s.items[1].i, 4); // an entry that no longer exists keeps the field's default
+
+    v.structDefaults["tint"] = Value::ofString("Green");
+    EXPECT_EQ(variableDefaultValue(v).items[1].i, 7);
 }

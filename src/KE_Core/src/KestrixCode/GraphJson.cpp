@@ -621,19 +621,6 @@ json extractToJsonObj(const ExtractSpec& spec)
     return {{"struct", spec.structName}, {"map", std::move(map)}};
 }
 
-// The field's current name when `name` is its current or one of its former names.
-bool resolveField(const KE::StructDef& def, const std::string& name, std::string& current)
-{
-    for (const KE::StructField& f : def.fields) {
-        if (f.name == name ||
-            std::find(f.formerNames.begin(), f.formerNames.end(), name) != f.formerNames.end()) {
-            current = f.name;
-            return true;
-        }
-    }
-    return false;
-}
-
 void extractFromJsonObj(const json& o, ExtractSpec& spec)
 {
     spec.structName.clear();
@@ -654,9 +641,8 @@ void extractFromJsonObj(const json& o, ExtractSpec& spec)
         ExtractMapEntry entry{stringOr(e, "member"), stringOr(e, "var")};
         if (entry.member.empty() || entry.var.empty())
             continue;
-        std::string current;
-        if (known && resolveField(def, entry.member, current))
-            entry.member = current;
+        if (const KE::StructField* field = known ? def.findField(entry.member) : nullptr)
+            entry.member = field->name;
         const bool taken = std::any_of(spec.map.begin(), spec.map.end(),
                                        [&](const ExtractMapEntry& m) { return m.member == entry.member; });
         if (!taken)

@@ -1,5 +1,7 @@
 #include "KestrixCode/VariableDefault.h"
 
+#include "Project/TypeRegistry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -115,6 +117,52 @@ int32_t truncateToInt32(float f)
     return static_cast<int32_t>(f);
 }
 
+// The value of the entry the variable names (current or former name); the
+// first entry's when none matches; 0 for an enum the registry does not know.
+int32_t enumDefault(const Variable& var)
+{
+    KE::EnumDef def;
+    if (!KE::TypeRegistry::instance().getEnum(var.typeName, def))
+        return 0;
+    if (const KE::EnumEntry* entry = def.findEntry(var.s))
+        return entry->value;
+    return def.entries.empty() ? 0 : def.entries.front().value;
+}
+
+// The struct's default value with the variable's per-field overrides applied.
+Value structDefault(const Variable& var)
+{
+    const KE::TypeRegistry& registry = KE::TypeRegistry::instance();
+    Value v = registry.makeDefaultValue(var.typeName);
+    v.type = PinType::Struct;
+    v.typeName = var.typeName;
+    KE::StructDef def;
+    if (var.structDefaults.empty() || !registry.getStruct(var.typeName, def))
+        return v;
+    const size_t n = std::min(def.fields.size(), v.items.size());
+    for (size_t k = 0; k < n; ++k) {
+        const KE::StructField& field = def.fields[k];
+        const std::string key =
+            def.storedKey(field, [&](const std::string& name) { return var.structDefaults.count(name) > 0; });
+        if (key.empty())
+            continue;
+        Value stored = var.structDefaults.at(key);
+        stored.type = field.type;
+        if (field.type == PinType::Enum) {
+            stored.typeName = field.typeName;
+            KE::EnumDef enumDef;
+            if (registry.getEnum(field.typeName, enumDef)) {
+                const KE::EnumEntry* entry = enumDef.findEntry(stored.s);
+                if (!entry)
+                    continue; // an entry that no longer exists keeps the field's default
+                stored.i = entry->value;
+            }
+        }
+        v.items[k] = std::move(stored);
+    }
+    return v;
+}
+
 } // namespace
 
 Value variableDefaultValue(const Variable& var)
@@ -154,11 +202,11 @@ Value variableDefaultValue(const Variable& var)
         v.xform = var.xform;
         break;
     case PinType::Enum:
-    case PinType::Struct:
-        // The entry value and field defaults come from the project's type
-        // registry; without it an Enum is entry 0 and a Struct has no fields.
         v.typeName = var.typeName;
+        v.i = enumDefault(var);
         break;
+    case PinType::Struct:
+        return structDefault(var);
     default:
         v.type = PinType::Float;
         v.f = var.f[0];
