@@ -19,23 +19,17 @@ using ke::test::saveAndOpen;
 
 AnimationClipAsset decodeClip(const Bytes& anim)
 {
-    AnimationClipAsset clip;
-    decodeAnimationClip(containerWith({{KAsset::kTagAnimation, anim}}), clip);
-    return clip;
+    return ke::test::decodeChunk(decodeAnimationClip, KAsset::kTagAnimation, anim);
 }
 
 AnimationClipAsset decodeNotifies(const Bytes& anot)
 {
-    AnimationClipAsset clip;
-    decodeAnimationClip(containerWith({{KAsset::kTagAnimationNotifies, anot}}), clip);
-    return clip;
+    return ke::test::decodeChunk(decodeAnimationClip, KAsset::kTagAnimationNotifies, anot);
 }
 
 PropertyAnimClipAsset decodeProperty(const Bytes& panm)
 {
-    PropertyAnimClipAsset clip;
-    decodePropertyAnimClip(containerWith({{KAsset::kTagPropertyAnimation, panm}}), clip);
-    return clip;
+    return ke::test::decodeChunk(decodePropertyAnimClip, KAsset::kTagPropertyAnimation, panm);
 }
 
 TEST(AnimationChunkTest, ClipLayoutsAreByteExact)
@@ -136,8 +130,9 @@ TEST(AnimationChunkTest, NotifyPayloads)
         const AnimationClipAsset clip = decodeNotifies(c.anot);
         EXPECT_EQ(clip.rootMotion, c.rootMotion);
         ASSERT_EQ(clip.notifies.size(), c.notifies);
-        if (c.notifies > 0)
+        if (c.notifies > 0) {
             EXPECT_EQ(clip.notifies[0], (AnimationNotify{"A", 0.5f, 0.25f}));
+        }
     }
     AnimationClipAsset withoutChunk;
     decodeAnimationClip(containerWith({}), withoutChunk);

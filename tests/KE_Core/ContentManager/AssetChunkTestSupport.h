@@ -151,6 +151,16 @@ inline KAsset::Reader saveAndOpen(const RuntimeAsset& asset, const ChunkList& ex
     return reader;
 }
 
+// The record `decode` makes of a container holding only the chunk `tag`
+// with `payload`.
+template <class Record>
+Record decodeChunk(void (*decode)(const KAsset::Reader&, Record&), uint32_t tag, const KAsset::Bytes& payload)
+{
+    Record record;
+    decode(containerWith({{tag, payload}}), record);
+    return record;
+}
+
 inline KAsset::Bytes payloadOf(const KAsset::Reader& reader, uint32_t tag)
 {
     const auto* chunk = reader.find(tag);
@@ -194,12 +204,15 @@ inline ChunkList chunksOf(const KAsset::Reader& reader)
 // count, counts and lengths far beyond the bytes present, and noise.
 inline std::vector<KAsset::Bytes> hostilePayloads()
 {
+    KAsset::Bytes hugeCount(12, 0);
+    putU64(hugeCount, 0, uint64_t{1} << 40);
+    putU32(hugeCount, 8, 7);
     return {
         {},
         {0x01},
         {0xff, 0xff, 0xff},
-        Payload().u64(uint64_t{1} << 40).u32(7),
-        Payload().u32(0xffffffffu).u32(0xffffffffu).u32(0xffffffffu),
+        hugeCount,
+        KAsset::Bytes(12, 0xff),
         KAsset::Bytes(41, 0xff),
         KAsset::Bytes(64, 0x00),
     };

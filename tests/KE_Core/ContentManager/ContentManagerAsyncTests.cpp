@@ -87,36 +87,42 @@ TEST_F(AsyncLoadTest, PollAppliesAtMostTheCountAndStopsAtTheBudget)
     EXPECT_TRUE(cm.pollAsyncResults(0).empty());
 }
 
-TEST_F(AsyncLoadTest, OneRequesterWithdrawingKeepsTheLoadForTheOthers)
+// Requesters 1 and 2 ask for "a.kasset" under tokens of their own while the
+// pool is held; the given tokens are withdrawn before the job runs, then the
+// result is applied.
+class WithdrawTest : public AsyncLoadTest {
+protected:
+    void requestTwiceThenWithdraw(bool first, bool second)
+    {
+        GatedPool gated;
+        cm.setLoadJobPool(&gated.pool);
+        const KE::CancelToken a = KE::CancelToken::create();
+        const KE::CancelToken b = KE::CancelToken::create();
+        cm.loadAssetAsync("a.kasset", log.callback(1), withToken(a));
+        cm.loadAssetAsync("a.kasset", log.callback(2), withToken(b));
+        if (first)
+            a.cancel();
+        if (second)
+            b.cancel();
+        gated.drain();
+        cm.pollAsyncResults(SIZE_MAX);
+        cm.setLoadJobPool(nullptr);
+    }
+};
+
+TEST_F(WithdrawTest, OneRequesterWithdrawingKeepsTheLoadForTheOthers)
 {
     const KE::UUID id = addTheme("a.kasset");
-    GatedPool gated;
-    cm.setLoadJobPool(&gated.pool);
-    const KE::CancelToken a = KE::CancelToken::create();
-    const KE::CancelToken b = KE::CancelToken::create();
-    cm.loadAssetAsync("a.kasset", log.callback(1), withToken(a));
-    cm.loadAssetAsync("a.kasset", log.callback(2), withToken(b));
-    a.cancel();
-    gated.drain();
-    cm.pollAsyncResults(SIZE_MAX);
+    requestTwiceThenWithdraw(true, false);
     EXPECT_EQ(log.idOf(1), id);
     EXPECT_EQ(log.idOf(2), id);
     EXPECT_EQ(cm.asyncDropped, 0u);
 }
 
-TEST_F(AsyncLoadTest, ALoadNobodyWantsIsDroppedWithOneNullCallbackAndCanBeAskedAgain)
+TEST_F(WithdrawTest, ALoadNobodyWantsIsDroppedWithOneNullCallbackAndCanBeAskedAgain)
 {
     const KE::UUID id = addTheme("a.kasset");
-    GatedPool gated;
-    cm.setLoadJobPool(&gated.pool);
-    const KE::CancelToken a = KE::CancelToken::create();
-    const KE::CancelToken b = KE::CancelToken::create();
-    cm.loadAssetAsync("a.kasset", log.callback(1), withToken(a));
-    cm.loadAssetAsync("a.kasset", log.callback(2), withToken(b));
-    a.cancel();
-    b.cancel();
-    gated.drain();
-    cm.pollAsyncResults(SIZE_MAX);
+    requestTwiceThenWithdraw(true, true);
     EXPECT_TRUE(log.idOf(1).isNull());
     EXPECT_TRUE(log.idOf(2).isNull());
     EXPECT_EQ(cm.asyncDropped, 1u);
@@ -127,10 +133,8 @@ TEST_F(AsyncLoadTest, ALoadNobodyWantsIsDroppedWithOneNullCallbackAndCanBeAskedA
               1);
 
     cm.loadAssetAsync("a.kasset", log.callback(3));
-    gated.drain();
-    cm.pollAsyncResults(SIZE_MAX);
+    ASSERT_TRUE(pollUntil(cm, [&] { return log.calls.size() == 3; }));
     EXPECT_EQ(log.idOf(3), id);
-    EXPECT_EQ(log.calls.size(), 3u);
 }
 
 TEST_F(AsyncLoadTest, ACancelledLoadThatGainedALiveRequesterIsLaunchedAgain)

@@ -38,8 +38,9 @@ KAsset::MetaInfo metaOf(const std::filesystem::path& file)
     EXPECT_TRUE(reader.open(file));
     const auto* chunk = reader.find(KAsset::kTagMeta);
     EXPECT_NE(chunk, nullptr);
-    if (chunk)
+    if (chunk) {
         EXPECT_TRUE(KAsset::decodeMeta(chunk->data, reader.header.version, meta));
+    }
     return meta;
 }
 
@@ -172,8 +173,8 @@ TEST_F(SaveTest, EngineDefaultsAreSavedAsProjectCopiesUnlessEditable)
 TEST_F(SaveTest, PathsLeavingTheContentFolderAreRefused)
 {
     ContentManager cm(contentDir().string());
-    for (const std::string path : {std::string("../Escaped.kasset"), std::string("A/../../Escaped.kasset"),
-                                   (tmp / "Escaped.kasset").string()}) {
+    for (const std::string& path : {std::string("../Escaped.kasset"), std::string("A/../../Escaped.kasset"),
+                                    (tmp / "Escaped.kasset").string()}) {
         SCOPED_TRACE(path);
         ThemeAsset t = themeRecord({94, 1}, path, "{}");
         CaptureSink sink;

@@ -209,29 +209,33 @@ TEST(DocumentChunkLayoutTest, DamagedSceneListsKeepOnlyWhatWasReadable)
         std::vector<std::string> paths;
     };
     const Case cases[] = {
-        {"count cut short", KAsset::kTagSceneRefs, {2, 0, 0}},
-        {"count far beyond the payload", KAsset::kTagSceneRefs, stringList({}, 1ULL << 62)},
-        {"largest count", KAsset::kTagSceneRefs, stringList({{1, "a"}}, UINT64_MAX)},
+        {"count cut short", KAsset::kTagSceneRefs, {2, 0, 0}, {}},
+        {"count far beyond the payload", KAsset::kTagSceneRefs, stringList({}, 1ULL << 62), {}},
+        {"largest count", KAsset::kTagSceneRefs, stringList({{1, "a"}}, UINT64_MAX), {}},
         {"second string length lies",
          KAsset::kTagSceneRefs,
          stringList({{1, "a"}, {100, "b"}}, 2),
          {"a", ""}},
         {"string length of 4 GiB", KAsset::kTagSceneRefs, stringList({{0xFFFFFFFFu, "abc"}}, 1), {""}},
-        {"id count beyond the payload", KAsset::kTagSceneRefUuids,
+        {"id count beyond the payload",
+         KAsset::kTagSceneRefUuids,
          [] {
              KAsset::Bytes b;
              appendU64(b, 3);
              b.resize(b.size() + 2 * 16, 0xAB);
              return b;
-         }()},
-        {"largest id count", KAsset::kTagSceneRefUuids,
+         }(),
+         {}},
+        {"largest id count",
+         KAsset::kTagSceneRefUuids,
          [] {
              KAsset::Bytes b;
              appendU64(b, UINT64_MAX);
              b.resize(b.size() + 16, 0);
              return b;
-         }()},
-        {"id count cut short", KAsset::kTagSceneRefUuids, {1, 0, 0, 0, 0, 0, 0}},
+         }(),
+         {}},
+        {"id count cut short", KAsset::kTagSceneRefUuids, {1, 0, 0, 0, 0, 0, 0}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

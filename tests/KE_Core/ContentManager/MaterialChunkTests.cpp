@@ -106,9 +106,7 @@ void expectSameMaterial(const MaterialAsset& a, const MaterialAsset& b)
 
 MaterialAsset decodeMtrl(const KAsset::Bytes& mtrl)
 {
-    MaterialAsset m;
-    decodeMaterial(containerWith({{KAsset::kTagMaterial, mtrl}}, KE::AssetType::Material), m);
-    return m;
+    return decodeChunk(decodeMaterial, KAsset::kTagMaterial, mtrl);
 }
 
 KAsset::Bytes savedMtrl(const MaterialAsset& m)

@@ -25,8 +25,9 @@ void decodeStatic(const KAsset::Reader& r)
     decodeStaticMesh(r, m);
     ASSERT_EQ(m.sections.size(), 1u); // always drawable as one section
     EXPECT_EQ(m.sections[0].indexCount, m.indices.size());
-    if (!m.interleaved)
+    if (!m.interleaved) {
         EXPECT_TRUE(m.vertexData.empty());
+    }
 }
 
 void decodeSkeletal(const KAsset::Reader& r)

@@ -60,7 +60,9 @@ StaticMeshAsset interleavedMesh()
     return mesh;
 }
 
-void expectSameMesh(const StaticMeshAsset& a, const StaticMeshAsset& b)
+// The fields both mesh kinds share.
+template <class Mesh>
+void expectSameStreams(const Mesh& a, const Mesh& b)
 {
     EXPECT_EQ(a.materialPath, b.materialPath);
     EXPECT_EQ(a.materialUuid, b.materialUuid);
@@ -69,6 +71,11 @@ void expectSameMesh(const StaticMeshAsset& a, const StaticMeshAsset& b)
     EXPECT_EQ(a.indices, b.indices);
     EXPECT_EQ(a.normals, b.normals);
     EXPECT_EQ(a.uvs, b.uvs);
+}
+
+void expectSameMesh(const StaticMeshAsset& a, const StaticMeshAsset& b)
+{
+    expectSameStreams(a, b);
     EXPECT_EQ(a.interleaved, b.interleaved);
     EXPECT_EQ(a.vertexData, b.vertexData);
     EXPECT_EQ(a.vertexCount, b.vertexCount);
@@ -287,13 +294,7 @@ SkeletalMeshAsset skeletalMesh()
 
 void expectSameSkeletalMesh(const SkeletalMeshAsset& a, const SkeletalMeshAsset& b)
 {
-    EXPECT_EQ(a.materialPath, b.materialPath);
-    EXPECT_EQ(a.materialUuid, b.materialUuid);
-    EXPECT_EQ(a.sections, b.sections);
-    EXPECT_EQ(a.positions, b.positions);
-    EXPECT_EQ(a.indices, b.indices);
-    EXPECT_EQ(a.normals, b.normals);
-    EXPECT_EQ(a.uvs, b.uvs);
+    expectSameStreams(a, b);
     EXPECT_EQ(a.boneIndices, b.boneIndices);
     EXPECT_EQ(a.boneWeights, b.boneWeights);
     EXPECT_EQ(a.joints, b.joints);
@@ -337,8 +338,7 @@ TEST_F(MeshChunkTests, SkeletonCutShortKeepsDefaultJointsForTheMissingTail)
     for (int i = 0; i < 16; ++i)
         skel.f32(1.0f);
     skel.u32(4).str("ar"); // the second joint's name is cut off
-    SkeletalMeshAsset mesh;
-    decodeSkeletalMesh(containerWith({{KAsset::kTagSkeleton, skel}}), mesh);
+    const SkeletalMeshAsset mesh = decodeChunk(decodeSkeletalMesh, KAsset::kTagSkeleton, skel);
     ASSERT_EQ(mesh.joints.size(), 3u);
     EXPECT_EQ(mesh.joints[0].name, "root");
     EXPECT_EQ(mesh.joints[0].inverseBind[15], 1.0f);
@@ -354,8 +354,7 @@ TEST_F(MeshChunkTests, CutOffJointNameConsumesOnlyItsLength)
     skel.u32(1).u32(1000).i32(3); // a name length far beyond the payload
     for (int i = 0; i < 16; ++i)
         skel.f32(2.0f);
-    SkeletalMeshAsset mesh;
-    decodeSkeletalMesh(containerWith({{KAsset::kTagSkeleton, skel}}), mesh);
+    const SkeletalMeshAsset mesh = decodeChunk(decodeSkeletalMesh, KAsset::kTagSkeleton, skel);
     ASSERT_EQ(mesh.joints.size(), 1u);
     EXPECT_EQ(mesh.joints[0].name, "");
     EXPECT_EQ(mesh.joints[0].parent, 3);
@@ -365,8 +364,8 @@ TEST_F(MeshChunkTests, CutOffJointNameConsumesOnlyItsLength)
 
 TEST_F(MeshChunkTests, SkeletonCountFarBeyondThePayloadStaysBounded)
 {
-    SkeletalMeshAsset mesh;
-    decodeSkeletalMesh(containerWith({{KAsset::kTagSkeleton, Payload().u32(0xffffffffu).str("root")}}), mesh);
+    const SkeletalMeshAsset mesh =
+        decodeChunk(decodeSkeletalMesh, KAsset::kTagSkeleton, Payload().u32(0xffffffffu).str("root"));
     EXPECT_LE(mesh.joints.size(), 65536u);
     ASSERT_FALSE(mesh.joints.empty());
     EXPECT_EQ(mesh.joints[0].name, "root");

@@ -46,9 +46,7 @@ void expectSameTexture(const TextureAsset& a, const TextureAsset& b)
 
 TextureAsset decodeInfo(const KAsset::Bytes& txmi)
 {
-    TextureAsset texture;
-    decodeTexture(containerWith({{KAsset::kTagTextureInfo, txmi}}, KE::AssetType::Texture), texture);
-    return texture;
+    return decodeChunk(decodeTexture, KAsset::kTagTextureInfo, txmi);
 }
 
 } // namespace
