@@ -129,6 +129,13 @@ bool KpakReader::open(const std::string& path)
         close();
         return false;
     }
+    auto refuseOutOfMemory = [&] {
+        KE_LOG(Pak, Error,
+               "Package '%s' could not be mounted: out of memory for its %u-entry table of contents", p,
+               header.entryCount);
+        close();
+        return false;
+    };
     // The table must fit in the file before anything is allocated for it.
     const uint64_t tocSize = uint64_t(header.entryCount) * Kpak::k_tocEntrySize;
     std::vector<uint8_t> tocBytes;
@@ -139,11 +146,7 @@ bool KpakReader::open(const std::string& path)
             present = readAt(Kpak::k_headerSize, tocBytes.data(), tocBytes.size());
         }
     } catch (const std::bad_alloc&) {
-        KE_LOG(Pak, Error,
-               "Package '%s' could not be mounted: out of memory for its %u-entry table of contents", p,
-               header.entryCount);
-        close();
-        return false;
+        return refuseOutOfMemory();
     }
     if (!present) {
         KE_LOG(Pak, Error,
@@ -169,11 +172,7 @@ bool KpakReader::open(const std::string& path)
             toc->entries.push_back(Kpak::decodeTocEntry(tocBytes.data() + size_t(i) * Kpak::k_tocEntrySize));
         toc_ = std::move(toc);
     } catch (const std::bad_alloc&) {
-        KE_LOG(Pak, Error,
-               "Package '%s' could not be mounted: out of memory for its %u-entry table of contents", p,
-               header.entryCount);
-        close();
-        return false;
+        return refuseOutOfMemory();
     }
     tocHash_ = header.tocHash;
     KE_LOG(Pak, Info, "Mounted package '%s': %u entry/-ies", p, header.entryCount);
