@@ -116,6 +116,26 @@ json parseObject(const std::string& text)
     return j.is_object() ? j : json();
 }
 
+// Reads the JSON object `text` with `read` into a fresh value and moves it
+// into `out` only when that succeeded. Text that is no JSON object, a refusal
+// of `read` or a value of the wrong type leaves `out` unchanged.
+template <class T, class Read>
+bool readDocument(const std::string& text, T& out, Read read)
+{
+    const json doc = parseObject(text);
+    if (doc.is_null())
+        return false;
+    T value;
+    try {
+        if (!read(doc, value))
+            return false;
+    } catch (const json::exception&) {
+        return false;
+    }
+    out = std::move(value);
+    return true;
+}
+
 // Raises `nextId` past `id`; an id at the top of the range leaves it there
 // rather than wrapping around.
 void raisePast(int32_t& nextId, int32_t id)
@@ -202,17 +222,10 @@ std::string materialGraphToJson(const MaterialGraph& g)
 
 bool materialGraphFromJson(const std::string& text, MaterialGraph& graph)
 {
-    const json doc = parseObject(text);
-    if (doc.is_null())
-        return false;
-    MaterialGraph read;
-    try {
+    return readDocument(text, graph, [](const json& doc, MaterialGraph& read) {
         readGraph(doc, read);
-    } catch (const json::exception&) {
-        return false; // a value of the wrong type: the document is not a graph
-    }
-    graph = std::move(read);
-    return true;
+        return true;
+    });
 }
 
 std::string matNodeToJson(const MatGraphNode& node)
@@ -222,18 +235,7 @@ std::string matNodeToJson(const MatGraphNode& node)
 
 bool matNodeFromJson(const std::string& text, MatGraphNode& node)
 {
-    const json j = parseObject(text);
-    if (j.is_null())
-        return false;
-    MatGraphNode read;
-    try {
-        if (!matNodeFromJsonObj(j, read))
-            return false;
-    } catch (const json::exception&) {
-        return false;
-    }
-    node = std::move(read);
-    return true;
+    return readDocument(text, node, matNodeFromJsonObj);
 }
 
 std::string matCommentToJson(const MatGraphComment& comment)
@@ -243,15 +245,10 @@ std::string matCommentToJson(const MatGraphComment& comment)
 
 bool matCommentFromJson(const std::string& text, MatGraphComment& comment)
 {
-    const json j = parseObject(text);
-    if (j.is_null())
-        return false;
-    try {
-        comment = matCommentFromJsonObj(j);
-    } catch (const json::exception&) {
-        return false;
-    }
-    return true;
+    return readDocument(text, comment, [](const json& doc, MatGraphComment& read) {
+        read = matCommentFromJsonObj(doc);
+        return true;
+    });
 }
 
 } // namespace KE
