@@ -170,20 +170,19 @@ void ContentManager::applyFinishedResult(AsyncResult& result, const std::shared_
 void ContentManager::expandFrontier(KE::UUID id, const LoadRequester& requester)
 {
     std::vector<KE::UUID> follow;
+    auto followMaterials = [&follow](const auto* mesh) {
+        if (!mesh)
+            return;
+        follow.push_back(mesh->materialUuid);
+        for (const KE::MeshSection& section : mesh->sections)
+            follow.push_back(section.materialId);
+    };
     switch (assetType(id)) {
     case KE::AssetType::StaticMesh:
-        if (const StaticMeshAsset* mesh = getStaticMesh(id)) {
-            follow.push_back(mesh->materialUuid);
-            for (const KE::MeshSection& section : mesh->sections)
-                follow.push_back(section.materialId);
-        }
+        followMaterials(getStaticMesh(id));
         break;
     case KE::AssetType::SkeletalMesh:
-        if (const SkeletalMeshAsset* mesh = getSkeletalMesh(id)) {
-            follow.push_back(mesh->materialUuid);
-            for (const KE::MeshSection& section : mesh->sections)
-                follow.push_back(section.materialId);
-        }
+        followMaterials(getSkeletalMesh(id));
         break;
     case KE::AssetType::Material:
         if (const MaterialAsset* material = getMaterial(id)) {
