@@ -67,6 +67,26 @@ TEST_F(ContentTest, MountingRecordsIdsPathsAndTypesWithoutLoading)
     EXPECT_EQ(cm.getTheme({70, 2})->json, "\"registered\"");
 }
 
+// The synchronous routes name a packed asset by the archive's index, and an
+// image whose id the index does not hold by the path its META stores.
+TEST_F(ContentTest, SynchronousArchiveLoadsTakeTheIndexedPath)
+{
+    const ThemeAsset packed = themeRecord({78, 1}, "Stored.kasset", "{}");
+    PakBuilder().add(packed, "Indexed.kasset").write(tmp / "p.kpak");
+    ContentManager cm;
+    ASSERT_TRUE(cm.mountPak((tmp / "p.kpak").string(), nullptr));
+
+    ASSERT_TRUE(cm.ensureResident({78, 1}));
+    EXPECT_EQ(cm.getTheme({78, 1})->path, "Indexed.kasset");
+    ASSERT_TRUE(cm.unloadAsset({78, 1}));
+    EXPECT_EQ(cm.loadAssetFromMemory(imageOf(packed)), (KE::UUID{78, 1}));
+    EXPECT_EQ(cm.getTheme({78, 1})->path, "Indexed.kasset");
+    EXPECT_FALSE(cm.isLoaded(std::string("Stored.kasset")));
+
+    EXPECT_EQ(cm.loadAssetFromMemory(imageOf(themeRecord({78, 2}, "Loose.kasset"))), (KE::UUID{78, 2}));
+    EXPECT_EQ(cm.getTheme({78, 2})->path, "Loose.kasset");
+}
+
 TEST_F(ContentTest, TheArchiveMountedLastWins)
 {
     PakBuilder a, b;
