@@ -283,4 +283,19 @@ TEST_F(AsyncLoadTest, ThrowingCallbacksDoNotSilenceTheOtherRequesters)
     EXPECT_EQ(capture.count(KE::Log::Cat::Asset, KE::LogLevel::Error, "threw"), 2);
 }
 
+TEST_F(AsyncLoadTest, PathAndIdRequestsTakeARequester)
+{
+    const KE::UUID id = addTheme("r.kasset");
+    cm.scanContentDirectory();
+    const auto requester =
+        ContentManager::LoadRequester::from(KE::AsyncLoadOptions{KE::JobPriority::High, {}});
+    cm.loadUuidAsync(id, log.callback(1), requester); // found through the disk index
+    ASSERT_TRUE(pollUntil(cm, [&] { return !log.calls.empty(); }));
+    EXPECT_EQ(log.idOf(1), id);
+    cm.loadPathAsync("r.kasset", log.callback(2), requester); // loaded: answered at once
+    EXPECT_EQ(log.idOf(2), id);
+    cm.loadUuidAsync(KE::UUID{1234, 5}, log.callback(3), requester); // unknown: answered at once
+    EXPECT_TRUE(log.idOf(3).isNull());
+}
+
 } // namespace

@@ -275,4 +275,24 @@ TEST_F(ContentTest, MemoryLoadsTakeTheirPathFromAMountedArchiveIndex)
     EXPECT_EQ(cm.loadAssetFromMemory(std::vector<uint8_t>{1, 2, 3}), KE::UUID{});
 }
 
+TEST_F(ContentTest, ParsingRegistersUnderTheCallersPath)
+{
+    const ScriptAsset s = script({86, 1}, "parsed");
+    KAsset::Reader reader;
+    ASSERT_TRUE(reader.openData(ke::test::imageOf(s)));
+    ContentManager cm;
+    EXPECT_EQ(cm.parseAndRegisterAsset("Given/Path.kasset", "", reader), (KE::UUID{86, 1}));
+    EXPECT_EQ(cm.getScript({86, 1})->path, "Given/Path.kasset");
+    EXPECT_EQ(cm.getScript({86, 1})->source, "parsed");
+    EXPECT_EQ(cm.getScript({86, 1})->sourceFile, "") << "scripts are not imported";
+    EXPECT_EQ(cm.idForPath("Given/Path.kasset"), (KE::UUID{86, 1}));
+    EXPECT_TRUE(cm.writeTimeByPath.empty());
+
+    writeAsset(contentDir() / "S.kasset", s);
+    EXPECT_EQ(cm.parseAndRegisterAsset("S.kasset", (contentDir() / "S.kasset").string(), reader),
+              (KE::UUID{86, 1}));
+    EXPECT_EQ(cm.writeTimeByPath.count("S.kasset"), 1u);
+    EXPECT_TRUE(cm.parseAndRegisterAsset("E.kasset", "", KAsset::Reader{}).isNull());
+}
+
 } // namespace

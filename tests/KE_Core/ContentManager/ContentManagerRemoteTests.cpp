@@ -226,4 +226,21 @@ TEST_F(RemoteTest, AFetchedParentReDerivesItsLoadedInstances)
     EXPECT_EQ(derived->baseColor, parent.baseColor);
 }
 
+TEST_F(RemoteTest, RegisteringAnAssetPrefetchesTheRemoteAssetsItNames)
+{
+    const MaterialAsset remote =
+        makeRecord<MaterialAsset>(KE::AssetType::Material, KE::UUID::generate(), "R", "Remote/m.kasset");
+    cm.registerRemoteAsset(remote.uuid, remote.path, fetchWriting(remote));
+    StaticMeshAsset mesh =
+        makeRecord<StaticMeshAsset>(KE::AssetType::StaticMesh, KE::UUID::generate(), "Mesh", "mesh.kasset");
+    mesh.materialPath = remote.path;
+    writeAsset(contentDir() / "mesh.kasset", mesh);
+
+    ASSERT_EQ(cm.loadAsset("mesh.kasset"), mesh.uuid);
+    ASSERT_TRUE(pollUntil(cm, [&] { return cm.isLoaded(remote.uuid); }));
+    EXPECT_EQ(fetches.load(), 1);
+    cm.prefetchRemoteReferences(mesh.uuid); // already here: nothing more to fetch
+    EXPECT_EQ(fetches.load(), 1);
+}
+
 } // namespace

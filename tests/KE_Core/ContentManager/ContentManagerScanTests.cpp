@@ -177,4 +177,16 @@ TEST_F(ContentTest, SceneFilesAreSortedByteWiseBelowTheProjectFolder)
     EXPECT_EQ(cm.sceneFiles(), scenes);
 }
 
+TEST_F(ContentTest, ScanDirIntoAddsOneFolderUnderItsPrefix)
+{
+    writeAsset(tmp / "Extra/Sub/X.kasset", themeRecord({63, 1}));
+    ContentManager cm;
+    cm.scanDirInto((tmp / "Extra").string(), "Pre/");
+    cm.scanDirInto((tmp / "Missing").string(), "Pre/");
+    cm.scanDirInto("", "");
+    EXPECT_EQ(cm.diskPathById.size(), 1u);
+    EXPECT_EQ(cm.diskPathById.at({63, 1}), "Pre/Sub/X.kasset");
+    EXPECT_EQ(cm.fileGeneration, 0u) << "only a whole scan advances the generation";
+}
+
 } // namespace
