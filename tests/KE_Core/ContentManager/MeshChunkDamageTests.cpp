@@ -25,8 +25,8 @@ void decodeStatic(const KAsset::Reader& r)
     decodeStaticMesh(r, m);
     ASSERT_EQ(m.sections.size(), 1u); // always drawable as one section
     EXPECT_EQ(m.sections[0].indexCount, m.indices.size());
-    if (!m.interleaved) {
-        EXPECT_TRUE(m.vertexData.empty());
+    if (m.interleaved) {
+        EXPECT_EQ(m.vertexData.size(), uint64_t{8} * m.vertexCount);
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(MeshChunkTests, VertexBlockIsValidOnlyWithEightFloatsPerVertexAndAlwaysHi
              {KAsset::kTagPositions, floats({9, 9, 9})}});
         const StaticMeshAsset mesh = decodeStatic(reader);
         EXPECT_EQ(mesh.interleaved, c.valid);
-        EXPECT_EQ(mesh.vertexData.size(), c.valid ? c.floatCount : 0u);
+        EXPECT_EQ(mesh.vertexData.size(), c.floatCount);
         EXPECT_EQ(mesh.vertexCount, c.vertexCount);
         EXPECT_EQ(mesh.boundsMin, (std::array<float, 3>{1, 2, 3}));
         EXPECT_TRUE(mesh.positions.empty());

@@ -74,9 +74,8 @@ void readInterleaved(const Reader::Chunk& chunk, StaticMeshAsset& mesh)
     for (float& v : mesh.boundsMax)
         in.read(v);
     in.read(mesh.vertexData);
+    // The block is what was read; the flag alone says whether it can be drawn.
     mesh.interleaved = mesh.vertexCount != 0 && mesh.vertexData.size() == uint64_t{8} * mesh.vertexCount;
-    if (!mesh.interleaved)
-        mesh.vertexData.clear();
 }
 
 // Bounds of every complete x, y, z triple; all zero without positions.
