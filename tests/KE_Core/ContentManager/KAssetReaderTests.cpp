@@ -1,3 +1,4 @@
+#include "ContentManager/ContentManager.h"
 #include "ContentManager/KAssetReader.h"
 
 #include "AssetChunkTestSupport.h"
@@ -218,6 +219,12 @@ TEST(KAssetReader, ReadAssetTypeFromFile)
         EXPECT_FALSE(KAsset::readAssetTypeFromFile(dir / bad, type)) << bad;
         EXPECT_EQ(type, 77) << bad;
     }
+
+    // The content manager's wrapper answers None for every unreadable file.
+    ContentManager content;
+    EXPECT_EQ(content.sniffAssetTypeFromFile(dir / "ok.kasset"), KE::AssetType::Texture);
+    for (const char* bad : {"short.kasset", "text.kasset", "missing.kasset"})
+        EXPECT_EQ(content.sniffAssetTypeFromFile(dir / bad), KE::AssetType::None) << bad;
 }
 
 } // namespace

@@ -283,6 +283,9 @@ public:
     // time index. Null when nothing was registered.
     KE::UUID parseAndRegisterAsset(const std::string& contentPath, const std::string& filePath,
                                    const KAsset::Reader& reader);
+    // The asset type in a file's header without loading the asset; None when
+    // the file cannot be read as a container.
+    KE::AssetType sniffAssetTypeFromFile(const std::filesystem::path& path) const;
     bool isLoaded(KE::UUID id) const;
     bool isLoaded(const std::string& contentPath) const;
     KE::AssetType assetType(KE::UUID id) const; // None when unknown

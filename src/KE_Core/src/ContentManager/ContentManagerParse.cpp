@@ -74,6 +74,12 @@ auto lenient(void (*decoder)(const KAsset::Reader&, T&), const KAsset::Reader& r
 
 } // namespace
 
+KE::AssetType ContentManager::sniffAssetTypeFromFile(const std::filesystem::path& path) const
+{
+    uint16_t type = 0;
+    return KAsset::readAssetTypeFromFile(path, type) ? KE::AssetType(type) : KE::AssetType::None;
+}
+
 KE::UUID ContentManager::parseAndRegisterAsset(const std::string& contentPath, const std::string& filePath,
                                                const KAsset::Reader& reader)
 {
