@@ -132,7 +132,7 @@ TEST(KeyDerivation, DeriveIsOneIterationPbkdf2)
 
 TEST(AesGcm, NistVectorRoundTrip)
 {
-    // GCM specification, test case 15 (AES-256, 96-bit IV, no associated data).
+    // The GCM reference test case 15 (AES-256, 96-bit IV, no associated data).
     const Bytes key = hex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
     const Bytes nonce = hex("cafebabefacedbaddecaf888");
     const Bytes plain = hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
