@@ -10,6 +10,12 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 find_package(ZLIB REQUIRED)
+find_package(Lua 5.4 EXACT REQUIRED)
+add_library(ke_lua INTERFACE)
+target_include_directories(ke_lua SYSTEM INTERFACE ${LUA_INCLUDE_DIR})
+target_link_libraries(ke_lua INTERFACE ${LUA_LIBRARIES})
+# glslang's package needs Threads found first.
+find_package(glslang CONFIG REQUIRED)
 # stb: libstb.so already holds every implementation, so no STB_*_IMPLEMENTATION.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 
