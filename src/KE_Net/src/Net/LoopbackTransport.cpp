@@ -1,0 +1,108 @@
+#include "Net/LoopbackTransport.h"
+
+#include "Diagnostics/Log.h"
+
+namespace KE::Net {
+
+std::pair<std::unique_ptr<LoopbackTransport>, std::unique_ptr<LoopbackTransport>>
+LoopbackTransport::createPair()
+{
+    std::unique_ptr<LoopbackTransport> a(new LoopbackTransport());
+    std::unique_ptr<LoopbackTransport> b(new LoopbackTransport());
+    a->peer = b.get();
+    b->peer = a.get();
+    a->linked = true;
+    b->linked = true;
+    NetEvent connected;
+    connected.type = NetEventType::Connected;
+    connected.connection = 1;
+    a->inbox.push_back(connected);
+    b->inbox.push_back(connected);
+    KE_LOG(Net, Debug, "Loopback transport pair created");
+    return {std::move(a), std::move(b)};
+}
+
+LoopbackTransport::~LoopbackTransport()
+{
+    if (LoopbackTransport* former = unlink())
+        former->onPeerLinkDown();
+    std::lock_guard<std::mutex> lock(mutex);
+    inbox.clear();
+}
+
+LoopbackTransport* LoopbackTransport::unlink()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!linked)
+        return nullptr;
+    LoopbackTransport* former = peer;
+    linked = false;
+    peer = nullptr;
+    return former;
+}
+
+void LoopbackTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode)
+{
+    if (connection != 1)
+        return;
+    LoopbackTransport* target = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!linked)
+            return;
+        target = peer;
+    }
+    if (!target)
+        return;
+    NetEvent event;
+    event.type = NetEventType::Data;
+    event.connection = 1;
+    if (length > 0)
+        event.data.assign(bytes, bytes + length);
+    target->enqueueInbound(std::move(event));
+}
+
+void LoopbackTransport::enqueueInbound(NetEvent&& event)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    inbox.push_back(std::move(event));
+}
+
+bool LoopbackTransport::poll(NetEvent& event)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (inbox.empty())
+        return false;
+    event = std::move(inbox.front());
+    inbox.pop_front();
+    return true;
+}
+
+void LoopbackTransport::disconnect(uint32_t connection)
+{
+    if (connection != 1)
+        return;
+    if (LoopbackTransport* former = unlink())
+        former->onPeerLinkDown();
+}
+
+void LoopbackTransport::onPeerLinkDown()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!linked && !peer)
+        return;
+    linked = false;
+    peer = nullptr;
+    NetEvent event;
+    event.type = NetEventType::Disconnected;
+    event.connection = 1;
+    inbox.push_back(std::move(event));
+}
+
+size_t LoopbackTransport::connectionCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return linked ? 1 : 0;
+}
+
+} // namespace KE::Net
