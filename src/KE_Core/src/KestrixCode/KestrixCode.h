@@ -1,8 +1,8 @@
 #pragma once
 // The dynamic value of the KestrixCode visual-scripting language: pin types,
 // container kinds and the fat `Value` record that every pin default, variable,
-// struct field and argument carries. The graph model (Graph.h) and the runtime
-// (Runtime.h) are built on top of it.
+// struct field and argument carries, with its comparisons and conversions.
+// The graph model (Graph.h) and the runtime (Runtime.h) are built on top of it.
 
 #include <array>
 #include <cstdint>
@@ -110,5 +110,39 @@ struct Value {
         return out;
     }
 };
+
+// `ctr` when set, else Array when `arr` is set, else None.
+inline ContainerKind effectiveContainer(bool arr, ContainerKind ctr)
+{
+    return ctr != ContainerKind::None ? ctr : (arr ? ContainerKind::Array : ContainerKind::None);
+}
+inline ContainerKind effectiveContainer(const Value& v)
+{
+    return effectiveContainer(v.arr, v.ctr);
+}
+
+// Compares only the slot that `t` names; Struct, Exec and unknown tags never
+// compare equal, and NaN never equals itself.
+bool scalarValueEquals(const Value& a, const Value& b, PinType t);
+// Same element type, container kind, map key type, and for Enum and Struct
+// the same type name (an empty name matches any).
+bool valueTypesMatch(const Value& a, const Value& b);
+// Deep equality: containers element by element in order (sets included),
+// structs field by field.
+bool valuesEqual(const Value& a, const Value& b);
+
+// Drops later duplicates of a set's elements, keeping first-seen order.
+void dedupeSetItems(Value& v);
+// Merges repeated map keys: a key keeps its first position and takes the
+// value of its last occurrence. Keys or values beyond the shorter of the two
+// lists are dropped, so the lists end up paired one to one.
+void dedupeMapKeys(Value& v);
+
+// The value converted for an input of type `target`; containers and values
+// already of that type are returned unchanged. Conversions to text, structs
+// and other non-numeric types give the target's default value.
+Value coerce(const Value& v, PinType target);
+// As above, moving the value through when nothing is converted.
+Value coerce(Value&& v, PinType target);
 
 } // namespace KestrixCode

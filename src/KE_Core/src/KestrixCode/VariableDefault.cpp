@@ -11,37 +11,6 @@ namespace KestrixCode {
 
 namespace {
 
-bool scalarEquals(const Value& a, const Value& b, PinType t)
-{
-    switch (t) {
-    case PinType::Float:
-        return a.f == b.f;
-    case PinType::Double:
-        return a.d == b.d;
-    case PinType::Bool:
-        return a.b == b.b;
-    case PinType::Int:
-    case PinType::Enum:
-        return a.i == b.i;
-    case PinType::String:
-        return a.s == b.s;
-    case PinType::Vec2:
-        return a.vec2 == b.vec2;
-    case PinType::Vec3:
-        return a.vec3 == b.vec3;
-    case PinType::Vec4:
-        return a.vec4 == b.vec4;
-    case PinType::Color:
-        return a.color == b.color;
-    case PinType::Object:
-        return a.ref == b.ref;
-    case PinType::Transform:
-        return a.xform == b.xform;
-    default:
-        return false;
-    }
-}
-
 Value element(const Value& stored, PinType type)
 {
     Value v = stored;
@@ -49,37 +18,6 @@ Value element(const Value& stored, PinType type)
     v.ctr = ContainerKind::None;
     v.type = type;
     return v;
-}
-
-void dedupeSet(Value& v)
-{
-    std::vector<Value> kept;
-    for (Value& item : v.items) {
-        bool seen = std::any_of(kept.begin(), kept.end(),
-                                [&](const Value& k) { return scalarEquals(k, item, v.type); });
-        if (!seen)
-            kept.push_back(std::move(item));
-    }
-    v.items = std::move(kept);
-}
-
-void dedupeMap(Value& v)
-{
-    std::vector<Value> keys;
-    std::vector<Value> values;
-    const size_t n = std::min(v.keys.size(), v.items.size());
-    for (size_t k = 0; k < n; ++k) {
-        auto it = std::find_if(keys.begin(), keys.end(),
-                               [&](const Value& kept) { return scalarEquals(kept, v.keys[k], v.keyType); });
-        if (it != keys.end()) {
-            values[static_cast<size_t>(it - keys.begin())] = std::move(v.items[k]);
-        } else {
-            keys.push_back(std::move(v.keys[k]));
-            values.push_back(std::move(v.items[k]));
-        }
-    }
-    v.keys = std::move(keys);
-    v.items = std::move(values);
 }
 
 Value containerDefault(const Variable& var)
@@ -91,7 +29,7 @@ Value containerDefault(const Variable& var)
     for (const Value& item : var.items)
         v.items.push_back(element(item, var.type));
     if (v.ctr == ContainerKind::Set) {
-        dedupeSet(v);
+        dedupeSetItems(v);
     } else if (v.ctr == ContainerKind::Map) {
         v.keyType = var.keyType;
         v.keyTypeName = var.keyTypeName;
@@ -100,7 +38,7 @@ Value containerDefault(const Variable& var)
         const size_t n = std::min(v.keys.size(), v.items.size());
         v.keys.resize(n);
         v.items.resize(n);
-        dedupeMap(v);
+        dedupeMapKeys(v);
     }
     return v;
 }
