@@ -1,12 +1,15 @@
 #pragma once
 // The components every scene entity or its placement relies on: display name,
-// place in the hierarchy, stable identity, local transform and the inactive tag.
+// place in the hierarchy, stable identity, local and 2D transforms, and the
+// inactive and editor-lock tags.
 
 #include "Platform/UUID.h"
 
 #include <entt/entity.hpp>
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <string>
@@ -47,5 +50,18 @@ struct TransformComponent {
     bool localCacheValid = false;
 };
 
+// Placement in the XY plane for 2D entities.
+struct Transform2DComponent {
+    glm::vec2 position{0.0f, 0.0f};
+    float rotation = 0.0f; // degrees about the axis pointing at the viewer
+    glm::vec2 scale{1.0f, 1.0f};
+    // Run time.
+    bool dirty = true; // set by whoever edits the three fields above
+    glm::mat3 world{1.0f};
+};
+
 // Tag: the entity and its whole subtree are inactive.
 struct InactiveComponent {};
+
+// Tag: the editor keeps the entity locked against editing.
+struct EditorLockComponent {};

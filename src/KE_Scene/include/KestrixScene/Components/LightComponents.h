@@ -1,7 +1,11 @@
 #pragma once
-// Light sources and the marker of the world's built-in Sun and Moon lights.
+// Light sources, projected decals and the marker of the world's built-in Sun
+// and Moon lights.
+
+#include "Platform/UUID.h"
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include <cstdint>
 
@@ -24,4 +28,11 @@ struct LightComponent {
 struct EnvironmentLightComponent {
     enum class Role : uint8_t { Sun = 0, Moon = 1 };
     Role role = Role::Sun;
+};
+
+// A texture projected along the entity's local Y axis through its scaled box.
+struct DecalComponent {
+    glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f}; // tint; alpha fades the whole decal
+    float roughness = 0.5f;
+    KE::UUID texture; // null = none
 };

@@ -1,11 +1,23 @@
 #pragma once
-// Run-time network state of an entity.
+// Replication settings and run-time network state of an entity.
 
 #include "KestrixCode/KestrixCode.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// How an entity takes part in multiplayer replication.
+struct NetworkComponent {
+    bool replicates = true;
+    uint32_t netId = 0;             // run time: 0 until the replication layer registers the entity
+    uint32_t ownerConnection = 0;   // run time
+    float relevanceRadius = 150.0f; // metres within which a player receives updates
+    bool replicateTransform = true;
+    float maxSpeed = 0.0f;         // ground-plane m/s accepted from a client; 0 = the movement's own limit
+    float maxVerticalSpeed = 0.0f; // m/s; 0 = unlimited
+};
 
 // Replicated variables that scripts declared on the entity itself, in the
 // order of their first declaration; names are unique. Lives only at run time.

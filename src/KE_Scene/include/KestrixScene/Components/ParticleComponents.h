@@ -2,6 +2,7 @@
 // Particle emitters driven by a particle graph asset.
 
 #include "KestrixScene/Components/Particle.h"
+#include "MaterialGraph/ParticleEmitterConfig.h"
 #include "Platform/UUID.h"
 
 #include <glm/vec3.hpp>
@@ -42,8 +43,8 @@ struct ParticleSystemComponent {
     bool stopped = false;
     std::vector<Particle> particles; // live, world space
     std::mt19937 random{42};
-    // The emitter settings resolved from `particleAsset` join here with the particle graph.
-    KE::UUID configAsset;
+    KE::ParticleEmitterConfig config; // resolved from `particleAsset`
+    KE::UUID configAsset;             // the `particleAsset` that `config` was resolved from
     bool configDirty = true;
     bool legacyPending = false;
     LegacyParticleEmitter legacy;

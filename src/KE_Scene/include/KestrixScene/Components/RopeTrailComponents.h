@@ -1,6 +1,6 @@
 #pragma once
-// Procedural geometry along a curve: ropes through control points and trails
-// left behind moving entities.
+// Curves and procedural geometry along them: ropes through control points,
+// splines, and trails left behind moving entities.
 
 #include "Platform/UUID.h"
 
@@ -30,6 +30,12 @@ struct RopeComponent {
     // Run time: the generated mesh and the hash of the inputs it was built from (0 = never built).
     KE::UUID meshId;
     uint64_t builtHash = 0;
+};
+
+// A curve through control points in the entity's own space.
+struct SplineComponent {
+    std::vector<glm::vec3> points;
+    bool closed = false; // fewer than three points stay open
 };
 
 enum class TrailAlignment : uint8_t { Camera = 0, Frame = 1 };
