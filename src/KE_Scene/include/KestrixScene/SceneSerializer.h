@@ -1,0 +1,113 @@
+#pragma once
+// SceneSerializer: turns a KestrixWorld into a scene document and back, as
+// .kescene files (JSON text or CBOR of the same tree), as CBOR snapshots in
+// memory, as subtree payloads (prefab content, copied entities) and as
+// single-entity component payloads.
+//
+// The class has no data members: create one wherever it is needed. Every
+// operation runs on the thread that owns the world. Loads never clear the
+// world first; callers that replace a scene call KestrixWorld::clear before.
+// A load either builds the whole document or, when the document is damaged
+// (a value of the wrong type, an unreadable record), logs one ERROR line,
+// returns false and leaves the world as it was.
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <entt/entity.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class KestrixWorld;
+
+namespace KE {
+
+// The file format of a scene: JSON text or CBOR of the same document.
+enum class SerializeFormat : int { JSON = 0, Binary = 1 };
+
+// Parses a scene document like the JSON library would, large inputs (at least
+// twice `sliceBytes`) with their "entities" array in slices on the job pool.
+// Never throws for invalid input: the result is then the discarded value.
+// `sliceCount`, when given, receives the number of slices parsed (1 when the
+// input was parsed whole).
+nlohmann::json parseSceneText(const std::string& text, size_t sliceBytes, size_t* sliceCount = nullptr);
+nlohmann::json parseSceneCbor(const std::vector<uint8_t>& bytes, size_t sliceBytes,
+                              size_t* sliceCount = nullptr);
+
+} // namespace KE
+
+class SceneSerializer {
+public:
+    // The figures of the last successful whole-scene load from a file.
+    struct LoadTiming {
+        size_t entities = 0;  // entity records in the loaded document
+        double parseMs = 0.0; // reading the file and parsing it
+        double buildMs = 0.0; // building the document into the world
+        bool binary = false;  // loaded as CBOR
+        std::string file;     // the loaded path; empty before the first load
+    };
+
+    // Options of an additive load of a parsed document.
+    struct AdditiveOptions {
+        bool keepStoredIds = false;       // keep each record's stored id unless the world already has it
+        uint64_t* freshIdCount = nullptr; // when set, increased by the records that got a fresh id
+        entt::entity parentEntity = entt::null; // parent of the top-level entities; null = world root
+    };
+
+    // --- Scene files ---
+
+    // Writes the world to a scene file in the given format. The document is
+    // written to "<file>.tmp" and renamed over the file, so a failed save
+    // leaves the previous file intact. Gives entities without an id one.
+    bool save(KestrixWorld& world, const std::filesystem::path& file, KE::SerializeFormat format);
+    bool saveJSON(KestrixWorld& world, const std::filesystem::path& file);
+    bool saveBinary(KestrixWorld& world, const std::filesystem::path& file);
+
+    // Builds a scene file into the world (cleared by the caller first).
+    bool load(KestrixWorld& world, const std::filesystem::path& file, KE::SerializeFormat format);
+    bool loadJSON(KestrixWorld& world, const std::filesystem::path& file);
+    bool loadBinary(KestrixWorld& world, const std::filesystem::path& file);
+
+    // A copy of the figures of the last successful loadJSON or loadBinary.
+    static LoadTiming lastLoadTiming();
+
+    // --- Memory snapshots and payloads (CBOR) ---
+
+    // The whole scene document of the world; always true.
+    bool saveToMemory(KestrixWorld& world, std::vector<uint8_t>& out);
+    // Builds a snapshot into the world (cleared by the caller first).
+    bool loadFromMemory(KestrixWorld& world, const std::vector<uint8_t>& bytes);
+    // The entity and its descendants as a subtree payload; empty for an invalid entity.
+    std::vector<uint8_t> serializeSubtree(KestrixWorld& world, entt::entity entity);
+    // The entity's components and "__name"; empty for an invalid entity.
+    std::vector<uint8_t> serializeEntityComponents(KestrixWorld& world, entt::entity entity);
+    // Adds or replaces the components the payload names; "__name" renames.
+    bool applyEntityComponents(KestrixWorld& world, entt::entity entity, const std::vector<uint8_t>& payload);
+
+    // --- Additive loads ---
+
+    // Adds a scene file's entities as new entities (clashing ids get fresh ones).
+    bool loadAdditive(KestrixWorld& world, const std::filesystem::path& file, KE::SerializeFormat format,
+                      std::vector<entt::entity>* created = nullptr);
+    bool loadAdditiveFromMemory(KestrixWorld& world, const std::vector<uint8_t>& bytes,
+                                std::vector<entt::entity>* created = nullptr);
+    bool loadAdditiveFromJson(KestrixWorld& world, const nlohmann::json& document,
+                              std::vector<entt::entity>* created = nullptr);
+    bool loadAdditiveFromJson(KestrixWorld& world, const nlohmann::json& document,
+                              std::vector<entt::entity>* created, const AdditiveOptions& options);
+    // Cuts a parsed cell document into slices of at most maxEntities records
+    // for one additive load each; a document it cannot cut comes back whole.
+    static std::vector<nlohmann::json> sliceForAdditiveLoad(nlohmann::json&& document, uint64_t maxEntities);
+
+    // --- Shared encodings ---
+
+    // True for the 46 component scene keys and "__name".
+    static bool isKnownComponentKey(const std::string& key);
+    // Standard Base64 with padding, no line breaks.
+    static std::string encodeBase64(const uint8_t* data, size_t size);
+    // Lenient: skips characters outside the alphabet and stops at the first "=".
+    static std::vector<uint8_t> decodeBase64(const std::string& text);
+};
