@@ -30,7 +30,8 @@ struct MatParamSlot {
     std::string tooltip;
 };
 
-// The result of one generation. An empty `fragment` means generation failed.
+// The result of one generation. Graph content never makes generation fail:
+// problems show up as magenta values and comments inside the text.
 struct MatShaderGen {
     std::string fragment;              // forward fragment text
     std::string gbufferFragment;       // G-buffer fragment text; empty in the UI domain
@@ -40,7 +41,7 @@ struct MatShaderGen {
     std::vector<std::pair<std::string, bool>> staticSwitches; // first-use order
     uint8_t blendMode = 0;                                    // 0 Opaque, 1 Masked, 2 Translucent
     bool uiDomain = false;
-    std::string wpo;          // vertex-stage world-position-offset statements
+    std::string wpo;          // vertex-stage world-position-offset statements (matSplitWpo)
     std::string displacement; // displacement text, empty without displacement
     std::vector<std::string> landscapeLayers;
 };
@@ -52,5 +53,24 @@ using MatFunctionResolver = std::function<const MaterialGraph*(const std::string
 // static switches by name.
 MatShaderGen generateFragment(const MaterialGraph& graph, const MatFunctionResolver& resolver,
                               const std::map<std::string, bool>* switchValues);
+// The forward fragment text with no function resolver and no switch values.
+std::string generateFragmentGlsl(const MaterialGraph& graph);
+
+// The texture-array mask written after "// keTexArrays " on the second line; 0 without one.
+uint32_t matGlslTextureArrayMask(const std::string& text);
+// True when the text reads the engine time ("keLight.sunDir.w").
+bool matGlslUsesTime(const std::string& text);
+
+// Tessellation settings made usable: finite, factor 1..64, distances ordered,
+// nothing negative.
+MatTessSettings matSanitizeTess(const MatTessSettings& tess);
+// Splits a `displacement` text into its settings, the domain-stage declarations
+// and the code. False, with the outputs untouched, when a marker or a number is
+// missing; otherwise true when the code defines keDisp.
+bool matSplitDisplacement(const std::string& text, MatTessSettings& tess, std::string& declarations,
+                          std::string& code);
+// Splits a `wpo` text into the declarations the vertex stage needs beyond the
+// shader library's vertex wrapper (usually none) and the statements for main().
+void matSplitWpo(const std::string& text, std::string& declarations, std::string& code);
 
 } // namespace KE
