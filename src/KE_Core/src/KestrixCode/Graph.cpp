@@ -5,6 +5,13 @@
 
 namespace KestrixCode {
 
+const ExtractMapEntry* ExtractSpec::entryFor(const std::string& member) const
+{
+    auto it =
+        std::find_if(map.begin(), map.end(), [&](const ExtractMapEntry& e) { return e.member == member; });
+    return it == map.end() ? nullptr : &*it;
+}
+
 Graph::Graph(Graph&& other) noexcept
     : nodes(std::move(other.nodes)), links(std::move(other.links)), variables(std::move(other.variables)),
       events(std::move(other.events)), comments(std::move(other.comments)), extract(std::move(other.extract)),

@@ -116,7 +116,10 @@ struct ExtractMapEntry {
 // What an instance hands out when it is destroyed; empty structName = nothing.
 struct ExtractSpec {
     std::string structName;
-    std::vector<ExtractMapEntry> map;
+    std::vector<ExtractMapEntry> map; // members are unique
+
+    // The first entry for `member` (exact name), or null.
+    const ExtractMapEntry* entryFor(const std::string& member) const;
 };
 
 // An expose-on-spawn variable offered as an input pin on creator nodes.
@@ -156,6 +159,9 @@ struct Graph {
     int32_t addNode(Node node);
     // Removes the node with its links; a Function entry takes its body and locals.
     void removeNode(int32_t id);
+    // Adds a type-correct wire, replacing the wire an exec output or a data
+    // input already had; false (graph unchanged) when refused.
+    bool connect(int32_t srcNode, int32_t srcPin, int32_t dstNode, int32_t dstPin);
     Variable* findVariable(const std::string& name);
     const Variable* findVariable(const std::string& name) const;
     const Variable* findVariableOrInherited(const std::string& name) const;

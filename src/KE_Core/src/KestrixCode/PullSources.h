@@ -11,4 +11,9 @@ inline bool isKnownPullSource(const std::string& source)
     return source == "GameInstance" || source == "Creator" || source == "Ref";
 }
 
+// How a source reads in the editor and in messages: "Game Instance",
+// "Creator", "Reference 'name'" (or "Reference"), "(none)", or an unknown
+// source between single quotes.
+std::string pullSourceLabel(const std::string& source, const std::string& refVariable);
+
 } // namespace KestrixCode
