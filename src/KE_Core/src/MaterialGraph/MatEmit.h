@@ -120,7 +120,7 @@ MatNodeEmitter matEmitter(MatEmitterSlot slot); // null when none is registered
 
 #define KE_REGISTER_MAT_EMITTER(slot, fn)                                                                    \
     namespace {                                                                                              \
-    [[maybe_unused]] const bool keMatEmitterRegistered_##fn =                                                \
+    [[maybe_unused]] const bool keMatEmitterRegistered_##slot =                                              \
         ::KE::registerMatEmitter(::KE::MatEmitterSlot::slot, &fn);                                           \
     }
 
