@@ -63,6 +63,17 @@ void stageRecord(const json& element, StagedScene& scene, std::unordered_set<KE:
     scene.records.push_back(std::move(rec));
 }
 
+// The codecs whose components the staging registry holds, in table order.
+void findPresentCodecs(StagedScene& scene)
+{
+    scene.present.clear();
+    for (const ComponentCodec& codec : componentCodecs()) {
+        const entt::sparse_set* storage = codec.transfer ? scene.staging.storage(codec.typeId) : nullptr;
+        if (storage && storage->size() > 0)
+            scene.present.push_back(&codec);
+    }
+}
+
 } // namespace
 
 void stageRecords(const json& entities, StagedScene& scene)
@@ -74,13 +85,15 @@ void stageRecords(const json& entities, StagedScene& scene)
     scene.records.reserve(scene.records.size() + entities.size());
     for (const json& element : entities)
         stageRecord(element, scene, seen);
+    findPresentCodecs(scene);
+}
 
-    scene.present.clear();
-    for (const ComponentCodec& codec : componentCodecs()) {
-        const entt::sparse_set* storage = codec.transfer ? scene.staging.storage(codec.typeId) : nullptr;
-        if (storage && storage->size() > 0)
-            scene.present.push_back(&codec);
-    }
+entt::entity stageComponents(StagedScene& scene, const json& components)
+{
+    const entt::entity staged = scene.staging.create();
+    applyComponents(scene.staging, staged, components);
+    findPresentCodecs(scene);
+    return staged;
 }
 
 void commitComponents(StagedScene& scene, const StagedRecord& record, entt::registry& reg, entt::entity e)

@@ -154,3 +154,41 @@ json buildSceneJson(KestrixWorld& world)
     putStoredText(document, "streaming", world.streamingJson);
     return document;
 }
+
+json buildSubtreeJson(KestrixWorld& world, entt::entity root)
+{
+    entt::registry& reg = world.registry;
+    std::vector<entt::entity> list;
+    collectSubtree(reg, root, list);
+    std::unordered_map<entt::entity, size_t> position;
+    position.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        position.emplace(list[i], i);
+
+    json document = json::object();
+    document["version"] = "1.1";
+    json& entities = document["entities"] = json::array();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const entt::entity e = list[i];
+        json record = json::object();
+        record["uuid"] = uuidToJson(entityUuid(reg, e));
+        record["id"] = static_cast<uint64_t>(i);
+        const auto* name = reg.try_get<NameComponent>(e);
+        record["name"] = name ? name->name : std::string("Entity");
+        if (const auto* h = reg.try_get<HierarchyComponent>(e)) {
+            if (position.count(h->parent))
+                record["parent"] = uuidToJson(entityUuid(reg, h->parent));
+            json children = json::array();
+            for (const entt::entity child : h->children)
+                if (position.count(child))
+                    children.push_back(uuidToJson(entityUuid(reg, child)));
+            if (!children.empty())
+                record["children"] = std::move(children);
+        }
+        json components = serializeComponents(reg, e);
+        if (!components.is_null())
+            record["components"] = std::move(components);
+        entities.push_back(std::move(record));
+    }
+    return document;
+}

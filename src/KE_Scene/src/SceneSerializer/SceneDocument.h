@@ -48,6 +48,9 @@ size_t sceneEntityCount(const nlohmann::json& document);
 
 // The scene document of the world. Gives entities without an id a stored one.
 nlohmann::json buildSceneJson(KestrixWorld& world);
+// The subtree payload document of an entity: the entity first, then its
+// descendants depth first, each record with its position as "id".
+nlohmann::json buildSubtreeJson(KestrixWorld& world, entt::entity root);
 
 // --- Staged reading ---
 
@@ -74,6 +77,9 @@ struct StagedScene {
 // object or holds a value of the wrong type. Duplicate keys are marked and
 // logged as the damaged-file ERROR.
 void stageRecords(const nlohmann::json& entities, StagedScene& out);
+// Stages one components object on a new staging entity (throws like
+// applyComponents) and returns that entity.
+entt::entity stageComponents(StagedScene& scene, const nlohmann::json& components);
 // Moves the staged components of one record onto an entity, in table order
 // (construct or update signals as for a direct read).
 void commitComponents(StagedScene& scene, const StagedRecord& record, entt::registry& reg, entt::entity e);
