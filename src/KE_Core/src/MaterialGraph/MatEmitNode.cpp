@@ -80,10 +80,18 @@ std::string emitNode(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node,
 
     std::string code;
     std::vector<std::string> outs;
-    for (size_t slot = 0; slot < static_cast<size_t>(MatEmitterSlot::Count); ++slot) {
+    bool handled = false;
+    for (size_t slot = 0; slot < static_cast<size_t>(MatEmitterSlot::Count) && !handled; ++slot) {
         const MatNodeEmitter emitter = matEmitter(static_cast<MatEmitterSlot>(slot));
-        if (emitter && emitter(ctx, scope, node, var, code, outs))
-            break;
+        handled = emitter && emitter(ctx, scope, node, var, code, outs);
+    }
+    if (!handled) {
+        // A kind nobody emits: magenta in each output's own type, never an
+        // undeclared name, so the shader still compiles.
+        code = "// no code for node kind " + std::to_string(static_cast<int>(node.type));
+        for (size_t i = 0; i < desc.outputs.size(); ++i)
+            outs.push_back(
+                coerce(kMatMagenta, MatPinType::Vec3, outputPinType(ctx, node, static_cast<int>(i))));
     }
     if (!code.empty())
         writeCode(ctx, scope, node, var, code);
