@@ -72,6 +72,9 @@ std::string emitNode(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node,
     const std::string cacheKey = nodeKey + ":" + std::to_string(outputPin);
     if (const auto hit = ctx.exprCache.find(cacheKey); hit != ctx.exprCache.end())
         return hit->second;
+    // Emitted already, but it has no such output: never emit a node twice.
+    if (ctx.exprCache.count(nodeKey))
+        return std::string();
     if (ctx.inProgress.count(nodeKey))
         return kMatMagenta;
     ctx.inProgress.insert(nodeKey);
@@ -97,12 +100,14 @@ std::string emitNode(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node,
         writeCode(ctx, scope, node, var, code);
     ctx.inProgress.erase(nodeKey);
 
+    ctx.exprCache[nodeKey]; // marks the node as emitted in this scope
     const size_t count = std::max(desc.outputs.size(), outs.size());
     for (size_t i = 0; i < count; ++i) {
         const bool own = i < outs.size() && !outs[i].empty();
         ctx.exprCache[nodeKey + ":" + std::to_string(i)] = own ? outs[i] : var;
     }
-    return ctx.exprCache[cacheKey];
+    const auto own = ctx.exprCache.find(cacheKey);
+    return own == ctx.exprCache.end() ? std::string() : own->second;
 }
 
 } // namespace KE
