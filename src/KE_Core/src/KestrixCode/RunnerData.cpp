@@ -1,0 +1,395 @@
+// Data evaluation: inputs are pulled through their wires when a statement or
+// another data node needs them, and every read recomputes the producing node.
+// This file resolves inputs and evaluates the run's own values, the reads
+// through the Context, literals, math, logic and text.
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "KestrixCode/Runner.h"
+#include "KestrixCode/RunnerInternal.h"
+
+namespace KestrixCode {
+
+using detail::ofFloat;
+using detail::typedDefault;
+
+Value Runner::evalInput(const Node& node, int32_t input, int32_t depth)
+{
+    NodeInfo scratch;
+    const NodeInfo& ni = info(node, scratch);
+    if (input < 0 || input >= static_cast<int32_t>(ni.inputs.size())) {
+        // Not one of the node's inputs: read as a Float, through whatever link ends at that pin.
+        const int32_t pin = ni.dataInStart + input;
+        for (const Link& link : graph_.links) {
+            if (link.dstNode != node.id || link.dstPin != pin)
+                continue;
+            if (const Node* src = findNode(link.srcNode)) {
+                NodeInfo srcScratch;
+                const int32_t output = link.srcPin - ranges(*src, srcScratch).dataOutStart;
+                return coerce(evalData(*src, output, depth), PinType::Float);
+            }
+            break;
+        }
+        if (auto it = node.pinDefaults.find(input); it != node.pinDefaults.end())
+            return coerce(it->second, PinType::Float);
+        return Value();
+    }
+
+    const InputInfo& in = ni.inputs[static_cast<size_t>(input)];
+    const PinType type = in.desc.type;
+    if (in.source >= 0)
+        return coerce(evalData(graph_.nodes[static_cast<size_t>(in.source)], in.sourceOutput, depth), type);
+    if (in.pinDefault)
+        return coerce(*in.pinDefault, type);
+    Value v = typedDefault(type);
+    if (in.desc.arr) {
+        v.arr = true;
+        v.ctr = (in.desc.ctr == ContainerKind::Set || in.desc.ctr == ContainerKind::Map)
+                    ? in.desc.ctr
+                    : ContainerKind::Array;
+        if (in.desc.typeName)
+            v.typeName = in.desc.typeName;
+        if (v.ctr == ContainerKind::Map) {
+            v.keyType = in.desc.keyType;
+            if (in.desc.keyTypeName)
+                v.keyTypeName = in.desc.keyTypeName;
+        }
+    }
+    return v;
+}
+
+bool Runner::inputLinked(const Node& node, int32_t input) const
+{
+    NodeInfo layout;
+    fillRanges(node, layout);
+    const int32_t pin = layout.dataInStart + input;
+    for (const Link& link : graph_.links)
+        if (link.dstNode == node.id && link.dstPin == pin && indexOf(link.srcNode) >= 0)
+            return true;
+    return false;
+}
+
+Value Runner::evalData(const Node& node, int32_t output, int32_t depth)
+{
+    if (depth > kMaxDepth) {
+        reportLimit("nesting depth limit hit in a data chain");
+        return Value();
+    }
+    if (!takeStep("execution step limit hit in a data chain"))
+        return Value();
+    detail::SiteScope site(*ctx_, node.id);
+    return evalKind(node, output, depth);
+}
+
+Value Runner::evalKind(const Node& node, int32_t output, int32_t depth)
+{
+    switch (node.type) {
+    case NodeType::Event:
+        return coerce(eventArg_, node.propType);
+    case NodeType::InputAction:
+        return coerce(eventArg_, node.propType == PinType::Vec2 ? PinType::Vec2 : PinType::Float);
+    case NodeType::Function:
+        return evalFrameRead(node, output);
+    case NodeType::CallFunction:
+    case NodeType::CallFunctionRef:
+    case NodeType::ForEach:
+    case NodeType::ForEachSet:
+    case NodeType::ForEachMap:
+        return evalStored(node, output);
+    case NodeType::EngineCall:
+        if (node.hasArg)
+            return evalStored(node, output);
+        return evalContextRead(node, output, depth);
+    case NodeType::CreateWidget:
+    case NodeType::CreateObject:
+    case NodeType::Cast: {
+        auto it = outputs_.find(node.id);
+        if (it == outputs_.end() || it->second.empty())
+            return Value::ofRef(0);
+        return it->second.front();
+    }
+    case NodeType::FlipFlop:
+    case NodeType::GetProperty:
+    case NodeType::GetPropertyRef:
+    case NodeType::GetRef:
+    case NodeType::GetVariable:
+    case NodeType::GetSelf:
+    case NodeType::GetGameInstance:
+    case NodeType::IsValid:
+        return evalContextRead(node, output, depth);
+    case NodeType::SetProperty:
+    case NodeType::SetVariable:
+        return coerce(evalInput(node, 0, depth + 1), node.propType);
+    case NodeType::SetRef:
+        return coerce(evalInput(node, 1, depth + 1), node.propType);
+    case NodeType::SetPropertyRef:
+        return coerce(evalInput(node, 2, depth + 1), node.propType);
+    case NodeType::Reroute:
+        return evalInput(node, 0, depth + 1);
+    case NodeType::FloatLiteral:
+    case NodeType::BoolLiteral:
+    case NodeType::IntLiteral:
+    case NodeType::StringLiteral:
+    case NodeType::Vec2Literal:
+    case NodeType::ColorLiteral:
+    case NodeType::TransformLiteral:
+    case NodeType::EnumValue:
+        return evalLiteral(node);
+    case NodeType::Add:
+    case NodeType::Subtract:
+    case NodeType::Multiply:
+    case NodeType::Divide:
+    case NodeType::Greater:
+    case NodeType::Less:
+    case NodeType::Equals:
+    case NodeType::And:
+    case NodeType::Or:
+    case NodeType::Not:
+    case NodeType::Concat:
+    case NodeType::ToString:
+    case NodeType::MakeVector2:
+    case NodeType::MakeVector3:
+    case NodeType::MakeVector4:
+    case NodeType::BreakVector2:
+    case NodeType::BreakVector3:
+    case NodeType::BreakVector4:
+        return evalMath(node, output, depth);
+    case NodeType::MakeArray:
+    case NodeType::ArrayLength:
+    case NodeType::ArrayGet:
+    case NodeType::ArrayAppend:
+    case NodeType::ArraySet:
+    case NodeType::ArrayInsert:
+    case NodeType::ArrayRemove:
+    case NodeType::ArrayContains:
+    case NodeType::ArrayIndexOf:
+        return evalArray(node, output, depth);
+    case NodeType::MakeSet:
+    case NodeType::SetAdd:
+    case NodeType::SetRemove:
+    case NodeType::SetContains:
+    case NodeType::SetLength:
+    case NodeType::SetClear:
+    case NodeType::SetToArray:
+    case NodeType::SetFromArray:
+    case NodeType::SetUnion:
+    case NodeType::SetIntersect:
+    case NodeType::SetDifference:
+        return evalSet(node, output, depth);
+    case NodeType::MakeMap:
+    case NodeType::MapSet:
+    case NodeType::MapRemove:
+    case NodeType::MapContains:
+    case NodeType::MapLength:
+    case NodeType::MapClear:
+    case NodeType::MapGet:
+    case NodeType::MapKeys:
+    case NodeType::MapValues:
+    case NodeType::BreakMap:
+    case NodeType::MakeMapFromArrays:
+    case NodeType::MapFindByValue:
+    case NodeType::MapRemoveByValue:
+        return evalMap(node, output, depth);
+    case NodeType::MakeStruct:
+    case NodeType::BreakStruct:
+    case NodeType::GetStructField:
+    case NodeType::SetStructField:
+    case NodeType::EnumToInt:
+    case NodeType::IntToEnum:
+    case NodeType::EnumToString:
+        return evalStruct(node, output, depth);
+    default:
+        // Statements without data outputs, and kinds this build does not know.
+        return Value();
+    }
+}
+
+Value Runner::evalStored(const Node& node, int32_t output) const
+{
+    auto it = outputs_.find(node.id);
+    if (it == outputs_.end() || output < 0 || output >= static_cast<int32_t>(it->second.size()))
+        return Value();
+    return it->second[static_cast<size_t>(output)];
+}
+
+Value Runner::evalFrameRead(const Node& node, int32_t output)
+{
+    const CallFrame* frame = frameFor(node.id);
+    if (!frame || output < 0 || output >= static_cast<int32_t>(frame->args.size()))
+        return Value();
+    return frame->args[static_cast<size_t>(output)];
+}
+
+// Reads through the Context; an empty callback gives the default before the conversion.
+Value Runner::evalContextRead(const Node& node, int32_t output, int32_t depth)
+{
+    const Context& c = *ctx_;
+    switch (node.type) {
+    case NodeType::EngineCall: {
+        if (!c.engineCall)
+            return Value();
+        std::vector<Value> results = c.engineCall(node.s, argumentsFrom(node, node.params, 0, depth));
+        if (output < 0 || output >= static_cast<int32_t>(results.size()))
+            return Value();
+        return std::move(results[static_cast<size_t>(output)]);
+    }
+    case NodeType::FlipFlop:
+        return Value::ofBool(c.getNodeState ? c.getNodeState(node.id).b : false);
+    case NodeType::GetProperty:
+        return coerce(c.getProperty ? c.getProperty(node.elem, node.s) : Value(), node.propType);
+    case NodeType::GetPropertyRef: {
+        const uint32_t target = evalInput(node, 0, depth + 1).ref;
+        const std::string element = coerce(evalInput(node, 1, depth + 1), PinType::String).s;
+        return coerce(c.getPropertyOf ? c.getPropertyOf(target, element, node.s) : Value(), node.propType);
+    }
+    case NodeType::GetRef:
+        if (!c.getVariableOf)
+            return coerce(Value(), node.propType);
+        return coerce(c.getVariableOf(evalInput(node, 0, depth + 1).ref, node.s), node.propType);
+    case NodeType::GetVariable: {
+        NodeInfo scratch;
+        const Variable* var = info(node, scratch).variable;
+        if (!var || var->scope == 0)
+            return coerce(c.getVariable ? c.getVariable(node.s) : Value(), node.propType);
+        const CallFrame* frame = frameFor(var->scope);
+        if (!frame)
+            return typedDefault(node.propType);
+        auto it = frame->locals.find(node.s);
+        return it == frame->locals.end() ? typedDefault(node.propType) : coerce(it->second, node.propType);
+    }
+    case NodeType::GetSelf:
+        return c.getSelf ? c.getSelf() : Value::ofRef(0);
+    case NodeType::GetGameInstance:
+        return c.getGameInstance ? c.getGameInstance() : Value::ofRef(0);
+    case NodeType::IsValid:
+        return Value::ofBool(c.isValid ? c.isValid(evalInput(node, 0, depth + 1).ref) : false);
+    default:
+        return Value();
+    }
+}
+
+Value Runner::evalLiteral(const Node& node) const
+{
+    Value v;
+    switch (node.type) {
+    case NodeType::FloatLiteral:
+        v.f = node.f[0];
+        break;
+    case NodeType::BoolLiteral:
+        v = Value::ofBool(node.f[0] != 0.0f);
+        break;
+    case NodeType::IntLiteral:
+        v = Value::ofInt(detail::truncateFloat(node.f[0]));
+        break;
+    case NodeType::StringLiteral:
+        v = Value::ofString(node.s);
+        break;
+    case NodeType::Vec2Literal:
+        v = Value::ofVec2({node.f[0], node.f[1]});
+        break;
+    case NodeType::ColorLiteral:
+        v.type = PinType::Color;
+        v.color = {node.f[0], node.f[1], node.f[2], node.f[3]};
+        break;
+    case NodeType::TransformLiteral:
+        v.type = PinType::Transform;
+        v.xform = node.xform;
+        break;
+    case NodeType::EnumValue:
+        v.type = PinType::Enum;
+        v.typeName = node.typeName;
+        v.i = detail::truncateFloat(node.f[0]);
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+Value Runner::evalMath(const Node& node, int32_t output, int32_t depth)
+{
+    auto in = [&](int32_t k) { return evalInput(node, k, depth + 1); };
+    switch (node.type) {
+    case NodeType::Add: {
+        const float a = in(0).f;
+        return ofFloat(a + in(1).f);
+    }
+    case NodeType::Subtract: {
+        const float a = in(0).f;
+        return ofFloat(a - in(1).f);
+    }
+    case NodeType::Multiply: {
+        const float a = in(0).f;
+        return ofFloat(a * in(1).f);
+    }
+    case NodeType::Divide: {
+        const float b = in(1).f;
+        if (b == 0.0f) {
+            KC_WRITE(KE::LogLevel::Error, "KestrixCode: Divide by zero — the result is 0");
+            return ofFloat(0.0f);
+        }
+        return ofFloat(in(0).f / b);
+    }
+    case NodeType::Greater: {
+        const float a = in(0).f;
+        return Value::ofBool(a > in(1).f);
+    }
+    case NodeType::Less: {
+        const float a = in(0).f;
+        return Value::ofBool(a < in(1).f);
+    }
+    case NodeType::Equals: {
+        const float a = in(0).f;
+        return Value::ofBool(std::fabs(a - in(1).f) < 1e-06f);
+    }
+    case NodeType::And:
+        return Value::ofBool(in(0).b && in(1).b);
+    case NodeType::Or:
+        return Value::ofBool(in(0).b || in(1).b);
+    case NodeType::Not:
+        return Value::ofBool(!in(0).b);
+    case NodeType::Concat: {
+        Value a = in(0);
+        a.s += in(1).s;
+        return Value::ofString(std::move(a.s));
+    }
+    case NodeType::ToString: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(in(0).f));
+        return Value::ofString(text);
+    }
+    case NodeType::MakeVector2: {
+        const float x = in(0).f;
+        return Value::ofVec2({x, in(1).f});
+    }
+    case NodeType::MakeVector3: {
+        const float x = in(0).f;
+        const float y = in(1).f;
+        return Value::ofVec3({x, y, in(2).f});
+    }
+    case NodeType::MakeVector4: {
+        const float x = in(0).f;
+        const float y = in(1).f;
+        const float z = in(2).f;
+        return Value::ofVec4({x, y, z, in(3).f});
+    }
+    case NodeType::BreakVector2: {
+        const glm::vec2 v = in(0).vec2;
+        return ofFloat(output == 1 ? v.y : v.x);
+    }
+    case NodeType::BreakVector3: {
+        const glm::vec3 v = in(0).vec3;
+        return ofFloat(output >= 1 && output <= 2 ? v[output] : v.x);
+    }
+    case NodeType::BreakVector4: {
+        const glm::vec4 v = in(0).vec4;
+        return ofFloat(output >= 1 && output <= 3 ? v[output] : v.x);
+    }
+    default:
+        return Value();
+    }
+}
+
+} // namespace KestrixCode

@@ -1,0 +1,151 @@
+// Node lookup and the Runner's wiring cache. A graph node's pin layout, the
+// source of each data input and the successor of each exec output are worked
+// out the first time the node is touched and kept for the Runner's life, so
+// the hot paths neither rebuild signatures nor search the link list. The
+// answers are those of a fresh search: the first node with an id, the first
+// matching link. A node that is not an element of the graph (a caller's copy)
+// is worked out again on every use.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "KestrixCode/Runner.h"
+#include "KestrixCode/RunnerInternal.h"
+
+namespace KestrixCode {
+
+int32_t Runner::indexOf(int32_t id) const
+{
+    const std::vector<Node>& nodes = graph_.nodes;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].id == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+const Node* Runner::findNode(int32_t id) const
+{
+    const int32_t index = indexOf(id);
+    return index < 0 ? nullptr : &graph_.nodes[static_cast<size_t>(index)];
+}
+
+const Node* Runner::findFunction(const std::string& name) const
+{
+    for (const Node& node : graph_.nodes)
+        if (node.type == NodeType::Function && node.s == name)
+            return &node;
+    return nullptr;
+}
+
+void Runner::fillRanges(const Node& node, NodeInfo& out) const
+{
+    const NodeSigCounts counts = signatureCountsOf(node);
+    out.execOutStart = counts.execIn;
+    out.dataInStart = out.execOutStart + counts.execOut;
+    out.dataOutStart = out.dataInStart + counts.dataIn;
+    out.end = out.dataOutStart + counts.dataOut;
+    out.rangesReady = true;
+}
+
+void Runner::fillInfo(const Node& node, NodeInfo& out)
+{
+    if (!out.rangesReady)
+        fillRanges(node, out);
+    const int32_t inputCount = out.dataOutStart - out.dataInStart;
+    out.inputs.assign(static_cast<size_t>(inputCount), InputInfo());
+    for (int32_t k = 0; k < inputCount; ++k) {
+        InputInfo& in = out.inputs[static_cast<size_t>(k)];
+        if (!dataPinDescOf(node, true, k, in.desc))
+            in.desc.type = PinType::Float;
+        if (auto it = node.pinDefaults.find(k); it != node.pinDefaults.end())
+            in.pinDefault = &it->second;
+    }
+    const int32_t execOutCount = out.dataInStart - out.execOutStart;
+    out.execTargets.assign(static_cast<size_t>(execOutCount), -1);
+    std::vector<bool> execSeen(static_cast<size_t>(execOutCount), false);
+    std::vector<bool> inputSeen(static_cast<size_t>(inputCount), false);
+    for (const Link& link : graph_.links) {
+        if (link.srcNode == node.id) {
+            const int32_t k = link.srcPin - out.execOutStart;
+            if (k >= 0 && k < execOutCount && !execSeen[static_cast<size_t>(k)]) {
+                execSeen[static_cast<size_t>(k)] = true;
+                out.execTargets[static_cast<size_t>(k)] = indexOf(link.dstNode);
+            }
+        }
+        if (link.dstNode == node.id) {
+            const int32_t k = link.dstPin - out.dataInStart;
+            if (k < 0 || k >= inputCount)
+                continue;
+            InputInfo& in = out.inputs[static_cast<size_t>(k)];
+            const int32_t source = indexOf(link.srcNode);
+            if (!inputSeen[static_cast<size_t>(k)]) {
+                inputSeen[static_cast<size_t>(k)] = true;
+                in.source = source;
+                if (source >= 0) {
+                    const Node& src = graph_.nodes[static_cast<size_t>(source)];
+                    NodeInfo scratch;
+                    in.sourceOutput = link.srcPin - ranges(src, scratch).dataOutStart;
+                }
+            }
+            in.linked = in.linked || source >= 0;
+        }
+    }
+    if (node.type == NodeType::GetVariable || node.type == NodeType::SetVariable)
+        out.variable = graph_.findVariable(node.s);
+    out.ready = true;
+}
+
+bool Runner::isGraphNode(const Node& node) const
+{
+    const std::vector<Node>& nodes = graph_.nodes;
+    const auto at = reinterpret_cast<uintptr_t>(&node);
+    const auto begin = reinterpret_cast<uintptr_t>(nodes.data());
+    return nodeInfo_.size() == nodes.size() && !nodes.empty() && at >= begin &&
+           at < begin + nodes.size() * sizeof(Node);
+}
+
+const Runner::NodeInfo& Runner::ranges(const Node& node, NodeInfo& scratch)
+{
+    if (isGraphNode(node)) {
+        NodeInfo& cached = nodeInfo_[static_cast<size_t>(&node - graph_.nodes.data())];
+        if (!cached.rangesReady)
+            fillRanges(node, cached);
+        return cached;
+    }
+    fillRanges(node, scratch);
+    return scratch;
+}
+
+const Runner::NodeInfo& Runner::info(const Node& node, NodeInfo& scratch)
+{
+    if (isGraphNode(node)) {
+        NodeInfo& cached = nodeInfo_[static_cast<size_t>(&node - graph_.nodes.data())];
+        if (!cached.ready)
+            fillInfo(node, cached);
+        return cached;
+    }
+    fillInfo(node, scratch);
+    return scratch;
+}
+
+int32_t Runner::firstExecOut(const Node& node)
+{
+    NodeInfo scratch;
+    return ranges(node, scratch).execOutStart;
+}
+
+const Node* Runner::execSuccessor(const Node& node, int32_t pin)
+{
+    NodeInfo scratch;
+    const NodeInfo& ni = info(node, scratch);
+    const int32_t k = pin - ni.execOutStart;
+    if (k >= 0 && k < static_cast<int32_t>(ni.execTargets.size())) {
+        const int32_t target = ni.execTargets[static_cast<size_t>(k)];
+        return target < 0 ? nullptr : &graph_.nodes[static_cast<size_t>(target)];
+    }
+    // A pin outside the node's exec outputs (a damaged link) is looked up directly.
+    const Link* link = execLinkFrom(node.id, pin);
+    return link ? findNode(link->dstNode) : nullptr;
+}
+
+} // namespace KestrixCode
