@@ -204,3 +204,78 @@ TEST(MatApproxSurfaceTests, SharedUpstreamNodesAreFoldedOnce)
     EXPECT_EQ(b.fold(prev)[0], 1073741824.0f);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+TEST(MatApproxSurfaceTests, ConstantsParametersAndNoiseFold)
+{
+    const struct {
+        MatNodeType type;
+        V value;
+    } cases[] = {
+        {MatNodeType::ConstFloat, {0.7f, 0.7f, 0.7f, 0.7f}},
+        {MatNodeType::ParamBool, {0.7f, 0.7f, 0.7f, 0.7f}},
+        {MatNodeType::ParamColor, {0.7f, 0.2f, 0.3f, 1}},
+        {MatNodeType::ConstVec2, {0.7f, 0.2f, 0, 0}},
+        {MatNodeType::ParamVec4, {0.7f, 0.2f, 0.3f, 0.4f}},
+        {MatNodeType::ValueNoise, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {MatNodeType::Checker, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {MatNodeType::Fbm, {0.46875f, 0.46875f, 0.46875f, 0.46875f}},
+        {MatNodeType::NoiseTexture, {0.46875f, 0.46875f, 0.46875f, 0.46875f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(matNodeDesc(c.type).name);
+        Builder b;
+        EXPECT_EQ(b.fold(b.node(c.type, {0.7f, 0.2f, 0.3f, 0.4f})), c.value);
+    }
+
+    Builder b;
+    const int step = b.node(MatNodeType::Step); // Edge 0.5
+    const int x = b.node(MatNodeType::ConstFloat, {0.5f});
+    b.link(x, step, 1);
+    EXPECT_EQ(b.fold(step), (V{1, 1, 1, 1})); // X equal to the edge is 1
+    b.g.findNode(x)->params[0] = 0.4f;
+    EXPECT_EQ(b.fold(step), (V{0, 0, 0, 0}));
+    const int fract = b.node(MatNodeType::Fract);
+    b.link(b.node(MatNodeType::ConstFloat, {-0.25f}), fract, 0);
+    EXPECT_EQ(b.fold(fract), (V{0.75f, 0.75f, 0.75f, 0.75f}));
+    EXPECT_FALSE(b.folds(b.node(MatNodeType::Time)));
+    EXPECT_FALSE(b.folds(999));
+}
+
+TEST(MatApproxSurfaceTests, FoldingOneInput)
+{
+    Builder b;
+    const int lerp = b.node(MatNodeType::Lerp);
+    V out{-9, -9, -9, -9};
+    ASSERT_TRUE(approxFoldInput(b.g, lerp, MatNodeType::Lerp, 2, 0, out.data(), nullptr));
+    EXPECT_EQ(out, (V{0.5f, 0.5f, 0.5f, 0.5f})); // the pin default
+    for (int pin : {-1, 3}) {
+        ASSERT_TRUE(approxFoldInput(b.g, lerp, MatNodeType::Lerp, pin, 0, out.data(), nullptr));
+        EXPECT_EQ(out, (V{0, 0, 0, 0}));
+    }
+    // The source folds to one value whichever of its outputs is linked.
+    const int color = b.color(0.1f, 0.2f, 0.3f);
+    b.g.links.push_back({color, 5, lerp, 1});
+    ASSERT_TRUE(approxFoldInput(b.g, lerp, MatNodeType::Lerp, 1, 0, out.data(), nullptr));
+    EXPECT_EQ(out, (V{0.1f, 0.2f, 0.3f, 1}));
+    EXPECT_FALSE(approxFoldInput(b.g, lerp, MatNodeType::Lerp, 1, 33, out.data(), nullptr));
+    EXPECT_EQ(out, (V{0.1f, 0.2f, 0.3f, 1})); // untouched on failure
+}
+
+TEST(MatApproxSurfaceTests, LayerBlendIsThePlainAverageOfFoldedLayers)
+{
+    Builder b;
+    const int blend = b.node(MatNodeType::LandscapeLayerBlend, {}, "Grass\nRock\nSnow");
+    b.link(b.color(1, 0, 0), blend, 0);
+    b.link(b.node(MatNodeType::TextureSample), blend, 1);
+    b.link(b.color(0, 0, 1), blend, 2);
+    V out{-9, -9, -9, -9};
+    ASSERT_TRUE(approxFoldLayerBlend(b.g, *b.g.findNode(blend), 0, out.data(), nullptr));
+    EXPECT_EQ(out, (V{0.5f, 0, 0.5f, 1}));
+    // Layers fold one level deeper than the blend: at 31 they still do, at 32 not.
+    EXPECT_TRUE(approxFoldLayerBlend(b.g, *b.g.findNode(blend), 31, out.data(), nullptr));
+    EXPECT_FALSE(approxFoldLayerBlend(b.g, *b.g.findNode(blend), 32, out.data(), nullptr));
+
+    Builder none;
+    const int empty = none.node(MatNodeType::LandscapeLayerBlend, {}, "A\nB");
+    EXPECT_FALSE(approxFoldLayerBlend(none.g, *none.g.findNode(empty), 0, out.data(), nullptr));
+}

@@ -153,19 +153,20 @@ public:
         return n;
     }
 
-private:
-    bool input(const MatGraphNode& n, int pin, int depth, Value& out)
+    // The linked source folded at `depth` (whichever of its outputs is
+    // linked), else the pin's default from the kind's descriptor.
+    bool input(int nodeId, T type, int pin, int depth, Value& out)
     {
-        if (const MatGraphLink* link = firstLinkInto(graph_, n.id, pin))
+        if (const MatGraphLink* link = firstLinkInto(graph_, nodeId, pin))
             return node(link->srcNode, depth, out);
-        const auto& inputs = matNodeDesc(n.type).inputs;
+        const auto& inputs = matNodeDesc(type).inputs;
         out = splat(pin >= 0 && static_cast<size_t>(pin) < inputs.size()
                         ? inputs[static_cast<size_t>(pin)].defaultValue
                         : 0.0f);
         return true;
     }
 
-    // The plain average of the layers that fold.
+    // The plain average of the layers that fold; painted weights play no part.
     bool layerBlend(const MatGraphNode& blend, int depth, Value& out)
     {
         Value colors[8];
@@ -187,6 +188,7 @@ private:
         return true;
     }
 
+private:
     bool compute(int nodeId, int depth, Value& out)
     {
         const MatGraphNode* n = graph_.findNode(nodeId);
@@ -221,9 +223,9 @@ private:
             out = splat(0.46875f);
             return true;
         case T::Reroute:
-            return input(*n, 0, depth + 1, out);
+            return input(n->id, n->type, 0, depth + 1, out);
         case T::StaticSwitch:
-            return input(*n, switchIsOn(*n, switches_) ? 0 : 1, depth + 1, out);
+            return input(n->id, n->type, switchIsOn(*n, switches_) ? 0 : 1, depth + 1, out);
         case T::LandscapeLayerBlend:
             return layerBlend(*n, depth, out);
         default:
@@ -234,7 +236,7 @@ private:
         Value in[4] = {};
         const size_t inputCount = std::min<size_t>(matNodeDesc(n->type).inputs.size(), 4);
         for (size_t pin = 0; pin < inputCount; ++pin)
-            if (!input(*n, static_cast<int>(pin), depth + 1, in[pin]))
+            if (!input(n->id, n->type, static_cast<int>(pin), depth + 1, in[pin]))
                 return false;
         return applyOperator(n->type, in, out);
     }
@@ -307,15 +309,40 @@ void approxScalar(Folder& folder, const MaterialGraph& graph, const MatGraphNode
 
 } // namespace
 
-bool approxFoldNode(const MaterialGraph& graph, int nodeId, int depth, float out[4],
-                    const MatSwitchOverrides* switches)
+namespace {
+// Runs one fold on a fresh folder; `out` is written only on success.
+template <typename Fold>
+bool foldOnce(const MaterialGraph& graph, const MatSwitchOverrides* switches, float out[4], Fold fold)
 {
     Folder folder(graph, switches);
     Value value;
-    if (!folder.node(nodeId, depth, value))
+    if (!fold(folder, value))
         return false;
     std::copy(value.begin(), value.end(), out);
     return true;
+}
+} // namespace
+
+bool approxFoldNode(const MaterialGraph& graph, int nodeId, int depth, float out[4],
+                    const MatSwitchOverrides* switches)
+{
+    return foldOnce(graph, switches, out,
+                    [&](Folder& folder, Value& value) { return folder.node(nodeId, depth, value); });
+}
+
+bool approxFoldInput(const MaterialGraph& graph, int nodeId, MatNodeType type, int pin, int depth,
+                     float out[4], const MatSwitchOverrides* switches)
+{
+    return foldOnce(graph, switches, out, [&](Folder& folder, Value& value) {
+        return folder.input(nodeId, type, pin, depth, value);
+    });
+}
+
+bool approxFoldLayerBlend(const MaterialGraph& graph, const MatGraphNode& node, int depth, float out[4],
+                          const MatSwitchOverrides* switches)
+{
+    return foldOnce(graph, switches, out,
+                    [&](Folder& folder, Value& value) { return folder.layerBlend(node, depth, value); });
 }
 
 MatApproxSurface matGraphApproxSurface(const MaterialGraph& graph, const MatSwitchOverrides* switches)

@@ -33,4 +33,15 @@ MatApproxSurface matGraphApproxSurface(const MaterialGraph& graph, const MatSwit
 bool approxFoldNode(const MaterialGraph& graph, int nodeId, int depth, float out[4],
                     const MatSwitchOverrides* switches);
 
+// Folds what feeds input `pin` of node `nodeId`, a node of kind `type`: the
+// first link's source at `depth`, else the pin's default in all four
+// components (0 for a pin the kind does not have).
+bool approxFoldInput(const MaterialGraph& graph, int nodeId, MatNodeType type, int pin, int depth,
+                     float out[4], const MatSwitchOverrides* switches);
+
+// A Landscape Layer Blend node as the plain average of its layers that fold
+// (at depth + 1); false when none does.
+bool approxFoldLayerBlend(const MaterialGraph& graph, const MatGraphNode& node, int depth, float out[4],
+                          const MatSwitchOverrides* switches);
+
 } // namespace KE

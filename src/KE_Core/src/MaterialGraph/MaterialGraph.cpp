@@ -67,14 +67,6 @@ bool pinOutOfRange(int pin, size_t count)
     return pin < 0 || static_cast<size_t>(pin) >= count;
 }
 
-MatPinType functionPinType(float value)
-{
-    // Truncation toward zero lands in 0..3 exactly for values in (-1, 4); NaN fails both tests.
-    if (!(value > -1.0f && value < 4.0f))
-        return MatPinType::Vec3;
-    return static_cast<MatPinType>(static_cast<int>(value));
-}
-
 } // namespace
 
 int MaterialGraph::addNode(MatNodeType type, float nodeX, float nodeY)
@@ -157,28 +149,36 @@ MaterialGraph MaterialGraph::makeDefaultFunction()
     return g;
 }
 
+MatPinType matFunctionPinType(float value)
+{
+    // Truncation toward zero lands in 0..3 exactly for values in (-1, 4); NaN fails both tests.
+    if (!(value > -1.0f && value < 4.0f))
+        return MatPinType::Vec3;
+    return static_cast<MatPinType>(static_cast<int>(value));
+}
+
+std::vector<const MatGraphNode*> fnInterfaceNodes(const MaterialGraph& function, MatNodeType kind)
+{
+    std::vector<const MatGraphNode*> nodes;
+    for (const auto& n : function.nodes)
+        if (n.type == kind)
+            nodes.push_back(&n);
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const MatGraphNode* a, const MatGraphNode* b) { return a->id < b->id; });
+    return nodes;
+}
+
 void matFunctionPins(const MaterialGraph& function, std::vector<MatPinDesc>& inputs,
                      std::vector<MatPinDesc>& outputs)
 {
     inputs.clear();
     outputs.clear();
-    std::vector<const MatGraphNode*> ins;
-    std::vector<const MatGraphNode*> outs;
-    for (const auto& n : function.nodes) {
-        if (n.type == MatNodeType::FnInput)
-            ins.push_back(&n);
-        else if (n.type == MatNodeType::FnOutput)
-            outs.push_back(&n);
-    }
-    auto byId = [](const MatGraphNode* a, const MatGraphNode* b) { return a->id < b->id; };
-    std::stable_sort(ins.begin(), ins.end(), byId);
-    std::stable_sort(outs.begin(), outs.end(), byId);
-    for (const MatGraphNode* n : ins) {
+    for (const MatGraphNode* n : fnInterfaceNodes(function, MatNodeType::FnInput)) {
         const float def = n->params[2] >= 0.5f ? n->params[1] : 0.5f;
-        inputs.push_back({n->payload.c_str(), functionPinType(n->params[0]), def});
+        inputs.push_back({n->payload.c_str(), matFunctionPinType(n->params[0]), def});
     }
-    for (const MatGraphNode* n : outs)
-        outputs.push_back({n->payload.c_str(), functionPinType(n->params[0]), 0.0f});
+    for (const MatGraphNode* n : fnInterfaceNodes(function, MatNodeType::FnOutput))
+        outputs.push_back({n->payload.c_str(), matFunctionPinType(n->params[0]), 0.0f});
 }
 
 } // namespace KE

@@ -76,6 +76,14 @@ struct MaterialGraph {
     static MaterialGraph makeDefaultFunction();
 };
 
+// The value type of a Function Input or Function Output node's p[0], truncated
+// toward zero; anything outside 0..3 (NaN included) is Vec3.
+MatPinType matFunctionPinType(float value);
+
+// A function graph's Function Input (or Function Output) nodes in interface
+// order, ascending id: entry k is pin k of the function.
+std::vector<const MatGraphNode*> fnInterfaceNodes(const MaterialGraph& function, MatNodeType kind);
+
 // The interface a Material Function node shows for the function graph: its
 // inputs and outputs in ascending node-id order. The pin names point into the
 // function graph's payloads and live only as long as that graph is unchanged.
