@@ -158,16 +158,16 @@ void TcpTransport::serviceConnection(uint32_t id, Conn& conn)
     // sent waits in the system's buffer for the next update, so a peer that
     // never stops sending can neither hold this update nor grow the inbox
     // without bound.
+    // Each chunk is received straight into the inbox's tail.
     const size_t inboxCap = static_cast<size_t>(maxFrameSize) + 4;
-    uint8_t buffer[kReadChunk];
     SocketStatus status = SocketStatus::Ok;
     for (;;) {
+        const size_t before = conn.inbox.size();
+        conn.inbox.resize(before + kReadChunk);
         size_t received = 0;
-        status = socketRecv(conn.socket, buffer, sizeof buffer, received);
-        if (status != SocketStatus::Ok)
-            break;
-        conn.inbox.insert(conn.inbox.end(), buffer, buffer + received);
-        if (received < sizeof buffer || conn.inbox.size() > inboxCap)
+        status = socketRecv(conn.socket, conn.inbox.data() + before, kReadChunk, received);
+        conn.inbox.resize(before + received);
+        if (status != SocketStatus::Ok || received < kReadChunk || conn.inbox.size() > inboxCap)
             break;
     }
 
