@@ -4,6 +4,8 @@
 
 #include "SceneSerializer/SceneParallelParse.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace KE::SceneSplit {
@@ -27,6 +29,35 @@ struct TextScan {
     size_t elementStart = 0;
 };
 
+// The characters that can change the nesting or start a string.
+constexpr std::array<bool, 256> kStructural = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'"', '{', '}', '[', ']'})
+        table[static_cast<uint8_t>(c)] = true;
+    return table;
+}();
+
+// The offset of the quote that ends the string whose text starts at `from`,
+// or `n` when it does not end. A quote is escaped when an odd number of
+// backslashes runs up to it.
+size_t closingQuote(const char* data, size_t from, size_t n)
+{
+    size_t at = from;
+    while (at < n) {
+        const void* quote = std::memchr(data + at, '"', n - at);
+        if (!quote)
+            return n;
+        const size_t q = static_cast<size_t>(static_cast<const char*>(quote) - data);
+        size_t backslashes = 0;
+        while (q - backslashes > from && data[q - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return q;
+        at = q + 1;
+    }
+    return n;
+}
+
 } // namespace
 
 bool scanTextEntities(const std::string& text, EntitiesLayout& out)
@@ -36,6 +67,14 @@ bool scanTextEntities(const std::string& text, EntitiesLayout& out)
     const size_t n = text.size();
     const char* data = text.data();
     for (size_t i = 0; i < n; ++i) {
+        // Deeper than the array's elements, or inside another top-level value,
+        // only strings and brackets matter: pass over everything else quickly.
+        if (s.depth >= 2 && !(s.inArray && s.depth == 2)) {
+            while (i < n && !kStructural[static_cast<uint8_t>(data[i])])
+                ++i;
+            if (i == n)
+                break;
+        }
         const char c = data[i];
         const bool directlyInArray = s.inArray && s.depth == 2;
         switch (c) {
@@ -51,10 +90,8 @@ bool scanTextEntities(const std::string& text, EntitiesLayout& out)
                 return false;
             break;
         case '"': {
-            size_t j = i + 1;
-            while (j < n && data[j] != '"')
-                j += data[j] == '\\' ? 2 : 1;
-            if (j >= n)
+            const size_t j = closingQuote(data, i + 1, n);
+            if (j == n)
                 return false;
             if (s.depth == 1 && s.expectKey) {
                 const char* key = data + i + 1;
