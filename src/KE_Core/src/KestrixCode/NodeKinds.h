@@ -125,6 +125,8 @@ const char* nodeDisplayName(NodeType type);
 const char* nodeCategory(NodeType type);
 // Extra search words, space separated (empty for most kinds).
 const char* nodeSearchAliases(NodeType type);
+// Help text for the tooltip and the node documentation; empty above the last kind.
+const char* nodeTooltip(NodeType type);
 // Every kind, 0 to 105 in ascending order.
 const std::vector<NodeType>& nodeRegistry();
 
