@@ -84,6 +84,8 @@ ComponentCodec makeComponentCodec(const char* key)
     return codec;
 }
 
+inline constexpr size_t kComponentKeyCount = 46;
+
 // The 46 component codecs in reader order. Keys whose codec is not built yet
 // are known keys without a codec (`read` null): they are accepted and skipped.
 const std::vector<ComponentCodec>& componentCodecs();

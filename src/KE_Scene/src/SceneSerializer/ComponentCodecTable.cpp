@@ -74,7 +74,7 @@ constexpr CodecEntry kCodecTable[] = {
     {"inactive", inactiveCodec},
 };
 
-static_assert(std::size(kCodecTable) == 46, "the scene format has 46 component keys");
+static_assert(std::size(kCodecTable) == kComponentKeyCount, "the scene format has 46 component keys");
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include "Diagnostics/Log.h"
 
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -27,37 +28,50 @@ nlohmann::json serializeComponents(const entt::registry& reg, entt::entity e)
     return result;
 }
 
-void warnUnknownComponents(const nlohmann::json& components)
+namespace {
+
+// Reports an unknown key the first time any document carries it.
+void warnUnknownKeyOnce(const std::string& key)
 {
     static std::mutex mutex;
     static std::set<std::string> warned;
-    for (auto it = components.begin(); it != components.end(); ++it) {
-        if (SceneSerializer::isKnownComponentKey(it.key()))
-            continue;
-        bool first = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            first = warned.insert(it.key()).second;
-        }
-        if (first)
-            KE_LOG(Serialize, Warning,
-                   "Scene contains unknown component '%s' — it is being dropped on load (scene written by a "
-                   "newer "
-                   "build, or a save/load mismatch)",
-                   it.key().c_str());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!warned.insert(key).second)
+            return;
     }
+    KE_LOG(Serialize, Warning,
+           "Scene contains unknown component '%s' — it is being dropped on load (scene written by a newer "
+           "build, or "
+           "a save/load mismatch)",
+           key.c_str());
+}
+
+} // namespace
+
+void warnUnknownComponents(const nlohmann::json& components)
+{
+    for (auto it = components.begin(); it != components.end(); ++it)
+        if (!SceneSerializer::isKnownComponentKey(it.key()))
+            warnUnknownKeyOnce(it.key());
 }
 
 void applyComponents(entt::registry& reg, entt::entity e, const nlohmann::json& value)
 {
     if (!value.is_object())
         return;
-    warnUnknownComponents(value);
-    for (const ComponentCodec& codec : componentCodecs()) {
-        if (!codec.read)
-            continue;
-        const auto it = value.find(codec.key);
-        if (it != value.end())
-            codec.read(reg, e, *it);
+    // One pass over the object's few keys finds each codec; the reads then
+    // run in table order.
+    const std::vector<ComponentCodec>& codecs = componentCodecs();
+    std::array<const nlohmann::json*, kComponentKeyCount> present{};
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const ComponentCodec* codec = componentCodecFor(it.key());
+        if (codec)
+            present[static_cast<size_t>(codec - codecs.data())] = &it.value();
+        else if (!SceneSerializer::isKnownComponentKey(it.key()))
+            warnUnknownKeyOnce(it.key());
     }
+    for (size_t i = 0; i < codecs.size(); ++i)
+        if (present[i] && codecs[i].read)
+            codecs[i].read(reg, e, *present[i]);
 }

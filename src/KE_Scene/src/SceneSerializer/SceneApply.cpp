@@ -239,6 +239,9 @@ void applySceneJson(KestrixWorld& world, const json& document)
     keys.max_load_factor(1.0f);
     keys.reserve(scene.records.size());
     std::vector<entt::entity> built(scene.records.size(), entt::null);
+    // Every record adds an id to the world's index.
+    world.idIndex.reserve(world.idIndex.size() + scene.records.size());
+    world.indexedIds.reserve(world.indexedIds.size() + scene.records.size());
     bool rootTaken = false;
     for (size_t i = 0; i < scene.records.size(); ++i) {
         const StagedRecord& rec = scene.records[i];
