@@ -253,6 +253,35 @@ TEST_F(TcpTransportTest, FrameLimitSettingClampsTo64MiB)
     }
 }
 
+// A peer that keeps sending cannot hold one update or grow the inbox beyond
+// the frame limit: each update reads until it holds a whole frame, and the
+// rest waits for later updates, in order.
+TEST_F(TcpTransportTest, OneUpdateReadsABoundedAmount)
+{
+    server->setMaxFrameSize(16);
+    auto peer = accept(1);
+    constexpr size_t kFrames = 12000;
+    std::vector<uint8_t> stream;
+    for (size_t i = 0; i < kFrames; ++i) {
+        const std::vector<uint8_t> f = frameOf({uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16)});
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    std::thread writer([&] { peer->write(stream); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ev.take(*server);
+    EXPECT_LE(ev.count(NetEventType::Data, 1), 16384u / 7 + 1);
+    EXPECT_TRUE(eventually([&] {
+        ev.take(*server);
+        return ev.count(NetEventType::Data, 1) == kFrames;
+    }));
+    writer.join();
+    const auto frames = ev.data(1);
+    ASSERT_EQ(frames.size(), kFrames);
+    for (size_t i = 0; i < kFrames; ++i)
+        ASSERT_EQ(frames[i], (std::vector<uint8_t>{uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16)})) << i;
+    EXPECT_EQ(ev.count(NetEventType::Disconnected, 1), 0u);
+}
+
 TEST_F(TcpTransportTest, OversizedSendIsRefusedAndTheConnectionStays)
 {
     server->setMaxFrameSize(16);
