@@ -210,5 +210,29 @@ TEST(MatGenEmit, StagesOfScopeKeysAndSwitchLookThrough)
     EXPECT_FALSE(connectedThroughSwitches(ctx, b.graph, b.output, 8, 0));
 }
 
+// A damaged or hostile graph: a chain far deeper than any material is cut off
+// with magenta instead of exhausting the stack, and stays fast.
+TEST(MatGenEmit, VeryDeepChainsAreCutOffAndStillCompile)
+{
+    MatGraphBuilder b;
+    const int iff = b.add(T::If);
+    const int cond = b.add(T::Time);
+    b.link(cond, 0, iff, 0);
+    b.link(iff, 0, b.output, 0);
+    int consumer = iff;
+    int pin = 1;
+    for (int i = 0; i < 100000; ++i) {
+        const int id = b.graph.addNode(i % 2 ? T::Multiply : T::TextureSample, 0, 0);
+        b.graph.nodes.back().payload = "t";
+        b.graph.links.push_back({id, 0, consumer, pin}); // connect() would look every node up
+        consumer = id;
+        pin = 0;
+    }
+    const MatShaderGen gen = generateFragment(b.graph, MatFunctionResolver{}, nullptr);
+    EXPECT_NE(gen.fragment.find("vec3(1.0, 0.0, 1.0)"), std::string::npos);
+    EXPECT_LT(gen.fragment.size(), 200000u);
+    EXPECT_EQ(compileGenerated(gen), "");
+}
+
 } // namespace
 } // namespace KE

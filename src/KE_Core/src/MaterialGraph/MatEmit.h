@@ -29,6 +29,13 @@ struct Scope {
     const MatGraphNode* callNode = nullptr; // the Material Function node that opened it
 };
 
+// Node and input-link lookup of one graph, built on first use in a generation
+// (the graph does not change during the call).
+struct MatGraphLookup {
+    std::unordered_map<int32_t, const MatGraphNode*> nodes;   // first node of each id
+    std::unordered_map<uint64_t, const MatGraphLink*> inputs; // (node, pin) -> first link into it
+};
+
 // The state of one generation; nothing outlives the call.
 struct EmitCtx {
     // One deferred if/else block per condition key.
@@ -84,6 +91,8 @@ struct EmitCtx {
     std::unordered_map<std::string, GuardBlock> guardBlocks;
     std::unordered_map<std::string, std::string> conditionExprs; // first expression per key
     std::unordered_set<std::string> pendingNames;                // temporaries assigned inside open blocks
+
+    std::unordered_map<const MaterialGraph*, MatGraphLookup> lookups; // see lookupOf
 };
 
 // ---- emitter contract -------------------------------------------------------
@@ -153,6 +162,10 @@ MatPinType outputPinType(const EmitCtx& ctx, const MatGraphNode& node, int pin);
 
 // The first link into (nodeId, pin), or null.
 const MatGraphLink* inputLink(const MaterialGraph& graph, int nodeId, int pin);
+// The generation's lookup of a graph, so that emission stays linear in the graph's size.
+const MatGraphLookup& lookupOf(EmitCtx& ctx, const MaterialGraph& graph);
+// inputLink on the scope's graph through that lookup.
+const MatGraphLink* scopeInputLink(EmitCtx& ctx, const Scope& scope, int nodeId, int pin);
 
 // The condition key of an If node: "srcNode:srcPin" of the link into its pin 0;
 // empty when the pin is unlinked.

@@ -1,5 +1,6 @@
 #include "MaterialGraph/MatEmit.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
@@ -16,11 +17,12 @@ bool isBombing(MatNodeType type)
 // of a pure node lies on, or empty.
 class GuardSolver {
 public:
-    GuardSolver(const EmitCtx& ctx, const MaterialGraph& graph) : ctx_(ctx), graph_(graph)
+    GuardSolver(const EmitCtx& ctx, const MaterialGraph& graph) : ctx_(ctx)
     {
-        std::unordered_map<int32_t, std::vector<const MatGraphLink*>> into;
+        for (const MatGraphNode& node : graph.nodes)
+            nodes_.emplace(node.id, &node); // the first node of an id, as findNode
         for (const MatGraphLink& link : graph.links)
-            into[link.dstNode].push_back(&link);
+            into_[link.dstNode].push_back(&link);
         std::vector<int32_t> open;
         for (const MatGraphNode& node : graph.nodes) {
             if (node.type == MatNodeType::Output && reachable_.insert(node.id).second)
@@ -29,7 +31,7 @@ public:
         while (!open.empty()) {
             const int32_t id = open.back();
             open.pop_back();
-            for (const MatGraphLink* link : into[id]) {
+            for (const MatGraphLink* link : into_[id]) {
                 if (reachable_.insert(link->srcNode).second)
                     open.push_back(link->srcNode);
             }
@@ -42,11 +44,14 @@ public:
 
     std::string guard(int32_t id)
     {
-        const MatGraphNode* node = graph_.findNode(id);
-        if (!node || !branchPure(node->type) || evaluating_.count(id))
+        const MatGraphNode* node = find(id);
+        if (!node || !branchPure(node->type))
             return {};
         if (const auto hit = memo_.find(id); hit != memo_.end())
             return hit->second;
+        // A cycle, or too long a chain of consumers: unguarded, not memoised.
+        if (evaluating_.count(id) || evaluating_.size() >= kMaxDepth)
+            return {};
         if (hasImpureSource(*node))
             return memo_[id] = std::string();
 
@@ -68,14 +73,22 @@ public:
     }
 
 private:
-    bool hasImpureSource(const MatGraphNode& node) const
+    static constexpr size_t kMaxDepth = 512;
+
+    const MatGraphNode* find(int32_t id) const
+    {
+        const auto it = nodes_.find(id);
+        return it == nodes_.end() ? nullptr : it->second;
+    }
+
+    bool hasImpureSource(const MatGraphNode& node)
     {
         const bool isSwitch = node.type == MatNodeType::StaticSwitch;
         const int selected = isSwitch && !staticSwitchValue(ctx_, node) ? 1 : 0;
-        for (const MatGraphLink& link : graph_.links) {
-            if (link.dstNode != node.id || (isSwitch && link.dstPin != selected))
+        for (const MatGraphLink* link : into_[node.id]) {
+            if (isSwitch && link->dstPin != selected)
                 continue;
-            const MatGraphNode* source = graph_.findNode(link.srcNode);
+            const MatGraphNode* source = find(link->srcNode);
             if (source && !branchPure(source->type))
                 return true;
         }
@@ -84,20 +97,24 @@ private:
 
     std::string candidateFor(const MatGraphLink& use)
     {
-        const MatGraphNode* consumer = graph_.findNode(use.dstNode);
+        const MatGraphNode* consumer = find(use.dstNode);
         if (!consumer || isBombing(consumer->type))
             return {};
         std::string g = guard(consumer->id);
         if (g.empty() && consumer->type == MatNodeType::If && (use.dstPin == 1 || use.dstPin == 2)) {
-            const std::string key = conditionKey(graph_, consumer->id);
-            if (!key.empty())
-                g = key + (use.dstPin == 1 ? "+" : "-");
+            const auto& links = into_[consumer->id];
+            const auto cond = std::find_if(links.begin(), links.end(),
+                                           [](const MatGraphLink* l) { return l->dstPin == 0; });
+            if (cond != links.end())
+                g = std::to_string((*cond)->srcNode) + ":" + std::to_string((*cond)->srcPin) +
+                    (use.dstPin == 1 ? "+" : "-");
         }
         return g;
     }
 
     const EmitCtx& ctx_;
-    const MaterialGraph& graph_;
+    std::unordered_map<int32_t, const MatGraphNode*> nodes_;
+    std::unordered_map<int32_t, std::vector<const MatGraphLink*>> into_; // links into a node, link order
     std::unordered_set<int32_t> reachable_;
     std::unordered_map<int32_t, std::vector<const MatGraphLink*>> consumers_;
     std::unordered_map<int32_t, std::string> memo_;

@@ -7,6 +7,10 @@
 namespace KE {
 namespace {
 
+// Deeper chains of nodes than any hand-made material has are cut off here, so
+// that a damaged or hostile graph cannot exhaust the stack.
+constexpr size_t kMaxEmitDepth = 512;
+
 // The called function's graph, or null when there is no resolver or it knows
 // no such function.
 const MaterialGraph* resolveFunction(const EmitCtx& ctx, const MatGraphNode& call)
@@ -23,6 +27,11 @@ bool onFunctionStack(const EmitCtx& ctx, const std::string& path)
             return true;
     }
     return false;
+}
+
+uint64_t linkKey(int32_t nodeId, int32_t pin)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(nodeId)) << 32) | static_cast<uint32_t>(pin);
 }
 
 std::string pinDefault(MatPinType type, float value)
@@ -116,14 +125,42 @@ const MatGraphLink* inputLink(const MaterialGraph& graph, int nodeId, int pin)
     return nullptr;
 }
 
+const MatGraphLookup& lookupOf(EmitCtx& ctx, const MaterialGraph& graph)
+{
+    const auto [it, added] = ctx.lookups.try_emplace(&graph);
+    if (added) {
+        for (const MatGraphNode& n : graph.nodes)
+            it->second.nodes.emplace(n.id, &n);
+        for (const MatGraphLink& link : graph.links)
+            it->second.inputs.emplace(linkKey(link.dstNode, link.dstPin), &link);
+    }
+    return it->second;
+}
+
+const MatGraphLink* scopeInputLink(EmitCtx& ctx, const Scope& scope, int nodeId, int pin)
+{
+    if (!scope.graph)
+        return nullptr;
+    const MatGraphLookup& lookup = lookupOf(ctx, *scope.graph);
+    const auto in = lookup.inputs.find(linkKey(nodeId, pin));
+    return in == lookup.inputs.end() ? nullptr : in->second;
+}
+
 std::string inputExpr(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node, int pin, MatPinType want)
 {
-    const MatGraphLink* link = scope.graph ? inputLink(*scope.graph, node.id, pin) : nullptr;
-    const MatGraphNode* source = link ? scope.graph->findNode(link->srcNode) : nullptr;
+    const MatGraphLink* link = scopeInputLink(ctx, scope, node.id, pin);
+    const MatGraphNode* source = nullptr;
+    if (link) {
+        const MatGraphLookup& lookup = lookupOf(ctx, *scope.graph);
+        const auto src = lookup.nodes.find(link->srcNode);
+        source = src == lookup.nodes.end() ? nullptr : src->second;
+    }
     if (source) {
-        // A loop back into a node still being emitted, or an output the source
-        // does not have, yields magenta in the type the consumer asked for.
-        if (ctx.inProgress.count(scope.key + ":" + std::to_string(source->id)))
+        // A loop back into a node still being emitted, a chain too deep to
+        // follow, or an output the source does not have, yields magenta in the
+        // type the consumer asked for.
+        if (ctx.inProgress.count(scope.key + ":" + std::to_string(source->id)) ||
+            ctx.inProgress.size() >= kMaxEmitDepth)
             return coerce(kMatMagenta, MatPinType::Vec3, want);
         const std::string expr = emitNode(ctx, scope, *source, link->srcPin);
         if (expr.empty())

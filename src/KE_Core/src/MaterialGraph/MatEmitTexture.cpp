@@ -11,15 +11,16 @@ std::string strength(const MatGraphNode& node)
     return fmtF(node.params[0] > 0.0f ? node.params[0] : 1.0f);
 }
 
-bool linked(const Scope& scope, const MatGraphNode& node, int pin)
+bool linked(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node, int pin)
 {
-    return inputLink(*scope.graph, node.id, pin) != nullptr;
+    return scopeInputLink(ctx, scope, node.id, pin) != nullptr;
 }
 
 // The UV of the normal-map and array kinds: the linked input, else the mesh UV.
 std::string uvOrMesh(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node)
 {
-    return linked(scope, node, 0) ? inputExpr(ctx, scope, node, 0, MatPinType::Vec2) : std::string("vUV");
+    return linked(ctx, scope, node, 0) ? inputExpr(ctx, scope, node, 0, MatPinType::Vec2)
+                                       : std::string("vUV");
 }
 
 // Outside the fragment stage there are no derivatives: explicit level 0.
@@ -81,7 +82,7 @@ bool emitTextureNode(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node,
         if (isArray) {
             const std::string slice = inputExpr(ctx, scope, node, 1, MatPinType::Float);
             const std::string last = "float(textureSize(" + sampler + ", 0).z - 1)";
-            if (!linked(scope, node, 2)) {
+            if (!linked(ctx, scope, node, 2)) {
                 coord = "vec3(" + v + "_uv, clamp(floor(" + slice + " + 0.5), 0.0, " + last + "))";
             } else {
                 const std::string groups = inputExpr(ctx, scope, node, 2, MatPinType::Float);
