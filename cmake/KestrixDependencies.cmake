@@ -14,6 +14,14 @@ find_package(Lua 5.4 EXACT REQUIRED)
 add_library(ke_lua INTERFACE)
 target_include_directories(ke_lua SYSTEM INTERFACE ${LUA_INCLUDE_DIR})
 target_link_libraries(ke_lua INTERFACE ${LUA_LIBRARIES})
+# Recast and Detour ship neither a CMake package nor a pkg-config file.
+find_path(KE_RECAST_INCLUDE recastnavigation/Recast.h REQUIRED)
+add_library(ke_recast INTERFACE)
+target_include_directories(ke_recast SYSTEM INTERFACE ${KE_RECAST_INCLUDE}/recastnavigation)
+foreach(lib Recast Detour DetourCrowd DetourTileCache)
+  find_library(KE_${lib}_LIB ${lib} REQUIRED)
+  target_link_libraries(ke_recast INTERFACE ${KE_${lib}_LIB})
+endforeach()
 # glslang's package needs Threads found first.
 find_package(glslang CONFIG REQUIRED)
 # stb: libstb.so already holds every implementation, so no STB_*_IMPLEMENTATION.
