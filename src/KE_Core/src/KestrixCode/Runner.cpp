@@ -12,7 +12,7 @@
 namespace KestrixCode {
 
 namespace detail {
-thread_local ExecSite t_execSite;
+thread_local ExecSite t_execSite __attribute__((tls_model("initial-exec")));
 } // namespace detail
 
 using detail::kcEnabled;
@@ -127,7 +127,7 @@ void Runner::resumeSuspended(SuspendedRun run)
 
     if (run.pin < 0) {
         skipBreakNode_ = node->id;
-        execNode(*node, 0);
+        statement(*node, 0);
         if (!suspended_ && !steersOwnExec(*node))
             runExecChain(*node, firstExecOut(*node), 0);
     } else {
@@ -148,14 +148,6 @@ void Runner::resumeSuspended(SuspendedRun run)
     deliverSuspension();
 }
 
-CallFrame* Runner::frameFor(int32_t functionNode)
-{
-    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-        if (it->functionNode == functionNode)
-            return &*it;
-    return nullptr;
-}
-
 const Link* Runner::execLinkFrom(int32_t node, int32_t pin) const
 {
     for (const Link& link : graph_.links)
@@ -166,20 +158,9 @@ const Link* Runner::execLinkFrom(int32_t node, int32_t pin) const
 
 void Runner::runNodeAndChain(const Node& node, int32_t depth)
 {
-    execNode(node, depth);
+    statement(node, depth);
     if (!suspended_ && !steersOwnExec(node))
         runExecChain(node, firstExecOut(node), depth);
-}
-
-bool Runner::takeStep(const char* reason)
-{
-    // The count stops at the budget: every later step fails the same way.
-    if (steps_ >= kMaxSteps) {
-        reportLimit(reason);
-        return false;
-    }
-    ++steps_;
-    return true;
 }
 
 void Runner::runExecChain(const Node& node, int32_t pin, int32_t depth)
@@ -192,7 +173,7 @@ void Runner::runExecChain(const Node& node, int32_t pin, int32_t depth)
     while (target) {
         if (!takeStep("execution step limit hit"))
             return;
-        execNode(*target, depth);
+        statement(*target, depth);
         if (suspended_ || steersOwnExec(*target))
             return;
         target = execSuccessor(*target, firstExecOut(*target));
@@ -228,12 +209,6 @@ void Runner::reportLimit(const char* reason)
                  std::string("KestrixCode: ") + reason +
                      " — the run was aborted here, the nodes after this one did not run (a "
                      "loop without an exit, or a function calling itself?)");
-}
-
-void Runner::traceExec(int32_t node) const
-{
-    if (ctx_->traceHook && *ctx_->traceHook)
-        (*ctx_->traceHook)(ctx_->instance, ctx_->classKey, ctx_->level, node);
 }
 
 void Runner::seedLocals(int32_t functionNode, std::unordered_map<std::string, Value>& locals) const

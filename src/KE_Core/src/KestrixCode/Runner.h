@@ -7,6 +7,7 @@
 // one thread at a time, and never changes the graph, which must outlive it and
 // stay unchanged while it runs.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,16 @@ struct ExecSite {
 
 ExecSite currentExecSite();
 
+namespace detail {
+// A Float, Int or Bool flowing between numeric nodes; only the slot of `type` is meaningful.
+struct Scalar {
+    PinType type = PinType::Float;
+    float f = 0.0f;
+    int32_t i = 0;
+    bool b = false;
+};
+} // namespace detail
+
 class Runner {
 public:
     static constexpr int32_t kMaxDepth = 64;
@@ -89,7 +100,13 @@ public:
     void resumeFrom(int32_t node);
     void resumeSuspended(SuspendedRun run);
 
-    CallFrame* frameFor(int32_t functionNode);
+    CallFrame* frameFor(int32_t functionNode)
+    {
+        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+            if (it->functionNode == functionNode)
+                return &*it;
+        return nullptr;
+    }
     const Link* execLinkFrom(int32_t node, int32_t pin) const;
     void runNodeAndChain(const Node& node, int32_t depth);
 
@@ -110,71 +127,154 @@ private:
         bool linked = false;               // some link ends here from an existing node
         const Value* pinDefault = nullptr; // the node's pin default for this input
     };
-    // Pin layout and resolved wiring of one graph node, built on first use.
-    struct NodeInfo {
-        bool rangesReady = false;
-        bool ready = false;
+    // Where each pin group of a node starts in the unified pin numbering.
+    struct Layout {
         int32_t execOutStart = 0;
         int32_t dataInStart = 0;
         int32_t dataOutStart = 0;
         int32_t end = 0;
+    };
+    // Pin layout and resolved wiring of one graph node, built on first use.
+    struct NodeInfo {
+        bool layoutReady = false;
+        bool ready = false;
+        Layout layout;
         std::vector<InputInfo> inputs;
         std::vector<int32_t> execTargets;   // per exec output: index of the successor node, -1 none
         const Variable* variable = nullptr; // Get/Set Variable: the graph's own variable named `s`
     };
+    using Scalar = detail::Scalar;
+
+// Helpers used only inside the engine library bind locally: no call through
+// the procedure linkage table on the interpreter's hot paths.
+#define KC_LOCAL __attribute__((visibility("hidden")))
 
     // --- run core (Runner.cpp)
-    void resetRun();
-    void runExecChain(const Node& node, int32_t pin, int32_t depth);
-    bool breakHere(const Node& node, int32_t pin);
-    void deliverSuspension();
-    void pushFrame(SuspendedRun::Frame::Kind kind, int32_t node, int32_t next, const Value* container);
-    void unwindFrame(const SuspendedRun::Frame& frame, int32_t depth);
-    void reportLimit(const char* reason);
-    void traceExec(int32_t node) const;
-    void seedLocals(int32_t functionNode, std::unordered_map<std::string, Value>& locals) const;
-    static bool steersOwnExec(const Node& node);
-    // Counts a step; false (after reporting) once the run's budget is spent.
-    bool takeStep(const char* reason);
+    KC_LOCAL void resetRun();
+    KC_LOCAL void runExecChain(const Node& node, int32_t pin, int32_t depth);
+    KC_LOCAL bool breakHere(const Node& node, int32_t pin);
+    KC_LOCAL void deliverSuspension();
+    KC_LOCAL void pushFrame(SuspendedRun::Frame::Kind kind, int32_t node, int32_t next,
+                            const Value* container);
+    KC_LOCAL void unwindFrame(const SuspendedRun::Frame& frame, int32_t depth);
+    KC_LOCAL void reportLimit(const char* reason);
+    KC_LOCAL void seedLocals(int32_t functionNode, std::unordered_map<std::string, Value>& locals) const;
+    KC_LOCAL static bool steersOwnExec(const Node& node);
+    void traceExec(int32_t node) const
+    {
+        if (ctx_->traceHook && *ctx_->traceHook)
+            (*ctx_->traceHook)(ctx_->instance, ctx_->classKey, ctx_->level, node);
+    }
+    // Counts a step; false (after reporting) once the run's budget is spent. The
+    // count stops at the budget: every later step fails the same way.
+    bool takeStep(const char* reason)
+    {
+        if (steps_ >= kMaxSteps) {
+            reportLimit(reason);
+            return false;
+        }
+        ++steps_;
+        return true;
+    }
+    // The limit checks that open every data evaluation; false when it yields the default.
+    bool enterData(int32_t depth)
+    {
+        if (depth > kMaxDepth) {
+            reportLimit("nesting depth limit hit in a data chain");
+            return false;
+        }
+        return takeStep("execution step limit hit in a data chain");
+    }
 
     // --- node lookup and the per-Runner wiring cache (RunnerGraph.cpp)
-    int32_t indexOf(int32_t id) const;
-    const Node* findNode(int32_t id) const;
-    const Node* findFunction(const std::string& name) const;
-    bool isGraphNode(const Node& node) const;
-    const NodeInfo& ranges(const Node& node, NodeInfo& scratch);
-    const NodeInfo& info(const Node& node, NodeInfo& scratch);
-    void fillRanges(const Node& node, NodeInfo& out) const;
-    void fillInfo(const Node& node, NodeInfo& out);
-    int32_t firstExecOut(const Node& node);
+    KC_LOCAL int32_t indexOf(int32_t id) const;
+    KC_LOCAL const Node* findNode(int32_t id) const;
+    KC_LOCAL const Node* findFunction(const std::string& name) const;
+    KC_LOCAL static Layout computeLayout(const Node& node);
+    KC_LOCAL void fillInfo(const Node& node, NodeInfo& out);
+    // The cached record of an element of the graph's node list; null for any other node.
+    NodeInfo* cachedInfo(const Node& node)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(&node);
+        const auto begin = reinterpret_cast<uintptr_t>(graph_.nodes.data());
+        if (at < begin || nodeInfo_.size() != graph_.nodes.size())
+            return nullptr;
+        const size_t index = (at - begin) / sizeof(Node);
+        return index < nodeInfo_.size() ? &nodeInfo_[index] : nullptr;
+    }
+    // The wiring of a graph node, worked out on first use; null for a node outside the graph.
+    const NodeInfo* wiring(const Node& node)
+    {
+        NodeInfo* cached = cachedInfo(node);
+        if (cached && !cached->ready)
+            fillInfo(node, *cached);
+        return cached;
+    }
+    Layout layoutOf(const Node& node)
+    {
+        NodeInfo* cached = cachedInfo(node);
+        if (!cached)
+            return computeLayout(node);
+        if (!cached->layoutReady) {
+            cached->layout = computeLayout(node);
+            cached->layoutReady = true;
+        }
+        return cached->layout;
+    }
+    int32_t firstExecOut(const Node& node)
+    {
+        return layoutOf(node).execOutStart;
+    }
+    // The graph's own variable that a Get or Set Variable node names.
+    KC_LOCAL const Variable* ownVariable(const Node& node);
     // The node an exec output leads to, or null.
-    const Node* execSuccessor(const Node& node, int32_t pin);
+    KC_LOCAL const Node* execSuccessor(const Node& node, int32_t pin);
 
     // --- statements (RunnerExec.cpp)
-    void runOutput(const Node& node, int32_t k, int32_t depth);
-    void execCallFunction(const Node& node, int32_t depth);
-    void execForEach(const Node& node, int32_t depth);
-    void execCreate(const Node& node, int32_t depth);
-    void execSetVariable(const Node& node, int32_t depth);
-    void execReturn(const Node& node, int32_t depth);
-    void execSwitchOnEnum(const Node& node, int32_t depth);
-    void execCast(const Node& node, int32_t depth);
-    void execPrint(const Node& node, int32_t depth);
-    std::vector<Value> argumentsFrom(const Node& node, const std::vector<FuncParam>& params,
-                                     int32_t firstInput, int32_t depth);
-    void storeLoopElement(const Node& node, const Value& container, size_t i);
+    KC_LOCAL void statement(const Node& node, int32_t depth);
+    KC_LOCAL void runOutput(const Node& node, int32_t k, int32_t depth);
+    KC_LOCAL void execCallFunction(const Node& node, int32_t depth);
+    KC_LOCAL void execForEach(const Node& node, int32_t depth);
+    KC_LOCAL void execCreate(const Node& node, int32_t depth);
+    KC_LOCAL void execSetVariable(const Node& node, int32_t depth);
+    KC_LOCAL void execReturn(const Node& node, int32_t depth);
+    KC_LOCAL void execSwitchOnEnum(const Node& node, int32_t depth);
+    KC_LOCAL void execCast(const Node& node, int32_t depth);
+    KC_LOCAL void execPrint(const Node& node, int32_t depth);
+    KC_LOCAL std::vector<Value> argumentsFrom(const Node& node, const std::vector<FuncParam>& params,
+                                              int32_t firstInput, int32_t depth);
+    KC_LOCAL void storeLoopElement(const Node& node, const Value& container, size_t i);
 
     // --- data evaluation (RunnerData*.cpp)
-    Value evalKind(const Node& node, int32_t output, int32_t depth);
-    Value evalStored(const Node& node, int32_t output) const;
-    Value evalContextRead(const Node& node, int32_t output, int32_t depth);
-    Value evalMath(const Node& node, int32_t output, int32_t depth);
-    Value evalLiteral(const Node& node) const;
-    Value evalArray(const Node& node, int32_t output, int32_t depth);
-    Value evalSet(const Node& node, int32_t output, int32_t depth);
-    Value evalMap(const Node& node, int32_t output, int32_t depth);
-    Value evalStruct(const Node& node, int32_t output, int32_t depth);
-    Value evalFrameRead(const Node& node, int32_t output);
+    KC_LOCAL Value pull(const Node& node, int32_t input, int32_t depth);
+    KC_LOCAL Value pullFrom(const NodeInfo& ni, const Node& node, int32_t input, int32_t depth);
+    KC_LOCAL Value produce(const Node& node, int32_t output, int32_t depth);
+    KC_LOCAL Value evalKind(const Node& node, int32_t output, int32_t depth);
+    KC_LOCAL Value evalContextRead(const Node& node, int32_t output, int32_t depth);
+    KC_LOCAL Value evalMath(const Node& node, int32_t output, int32_t depth);
+    KC_LOCAL Value evalLiteral(const Node& node) const;
+    KC_LOCAL Value evalArray(const Node& node, int32_t output, int32_t depth);
+    KC_LOCAL Value evalSet(const Node& node, int32_t output, int32_t depth);
+    KC_LOCAL Value evalMap(const Node& node, int32_t output, int32_t depth);
+    KC_LOCAL Value evalStruct(const Node& node, int32_t output, int32_t depth);
+    // Values read in place: a stored output, a function argument, a function local (null when absent).
+    KC_LOCAL const Value* storedOutput(const Node& node, int32_t output) const;
+    KC_LOCAL const Value* frameArg(const Node& node, int32_t output);
+    KC_LOCAL const Value* localOf(const Variable& var, const std::string& name);
+    KC_LOCAL Value classVariable(const Node& node) const;
+
+    // --- numbers without Values (RunnerNumeric.cpp)
+    // Data input k read at the slot of its pin's type: the same number as
+    // evalInput(node, k, depth), built without a Value when the input is a
+    // Float, Int or Bool pin fed by a node with a numeric form.
+    KC_LOCAL Scalar numberInput(const Node& node, int32_t input, int32_t depth);
+    KC_LOCAL static bool hasScalarForm(NodeType type);
+    // evalData for a kind with a numeric form, converted to `want` (Float, Int or Bool).
+    KC_LOCAL Scalar evalScalar(const Node& node, int32_t output, int32_t depth, PinType want);
+    KC_LOCAL Scalar mathScalar(const Node& node, int32_t depth);
+    KC_LOCAL static Scalar literalScalar(const Node& node);
+
+#undef KC_LOCAL
 
     const Graph& graph_;
     std::shared_ptr<const Context> ctx_;

@@ -17,19 +17,34 @@ using detail::typedDefault;
 
 Value Runner::evalInput(const Node& node, int32_t input, int32_t depth)
 {
+    return pull(node, input, depth);
+}
+
+Value Runner::evalData(const Node& node, int32_t output, int32_t depth)
+{
+    return produce(node, output, depth);
+}
+
+Value Runner::pull(const Node& node, int32_t input, int32_t depth)
+{
+    if (const NodeInfo* ni = wiring(node))
+        return pullFrom(*ni, node, input, depth);
     NodeInfo scratch;
-    const NodeInfo& ni = info(node, scratch);
+    fillInfo(node, scratch);
+    return pullFrom(scratch, node, input, depth);
+}
+
+Value Runner::pullFrom(const NodeInfo& ni, const Node& node, int32_t input, int32_t depth)
+{
     if (input < 0 || input >= static_cast<int32_t>(ni.inputs.size())) {
         // Not one of the node's inputs: read as a Float, through whatever link ends at that pin.
-        const int32_t pin = ni.dataInStart + input;
+        const int32_t pin = ni.layout.dataInStart + input;
         for (const Link& link : graph_.links) {
             if (link.dstNode != node.id || link.dstPin != pin)
                 continue;
-            if (const Node* src = findNode(link.srcNode)) {
-                NodeInfo srcScratch;
-                const int32_t output = link.srcPin - ranges(*src, srcScratch).dataOutStart;
-                return coerce(evalData(*src, output, depth), PinType::Float);
-            }
+            if (const Node* src = findNode(link.srcNode))
+                return coerce(produce(*src, link.srcPin - layoutOf(*src).dataOutStart, depth),
+                              PinType::Float);
             break;
         }
         if (auto it = node.pinDefaults.find(input); it != node.pinDefaults.end())
@@ -39,8 +54,11 @@ Value Runner::evalInput(const Node& node, int32_t input, int32_t depth)
 
     const InputInfo& in = ni.inputs[static_cast<size_t>(input)];
     const PinType type = in.desc.type;
-    if (in.source >= 0)
-        return coerce(evalData(graph_.nodes[static_cast<size_t>(in.source)], in.sourceOutput, depth), type);
+    if (in.source >= 0) {
+        Value v = produce(graph_.nodes[static_cast<size_t>(in.source)], in.sourceOutput, depth);
+        detail::coerceInPlace(v, type);
+        return v;
+    }
     if (in.pinDefault)
         return coerce(*in.pinDefault, type);
     Value v = typedDefault(type);
@@ -62,22 +80,16 @@ Value Runner::evalInput(const Node& node, int32_t input, int32_t depth)
 
 bool Runner::inputLinked(const Node& node, int32_t input) const
 {
-    NodeInfo layout;
-    fillRanges(node, layout);
-    const int32_t pin = layout.dataInStart + input;
+    const int32_t pin = computeLayout(node).dataInStart + input;
     for (const Link& link : graph_.links)
         if (link.dstNode == node.id && link.dstPin == pin && indexOf(link.srcNode) >= 0)
             return true;
     return false;
 }
 
-Value Runner::evalData(const Node& node, int32_t output, int32_t depth)
+Value Runner::produce(const Node& node, int32_t output, int32_t depth)
 {
-    if (depth > kMaxDepth) {
-        reportLimit("nesting depth limit hit in a data chain");
-        return Value();
-    }
-    if (!takeStep("execution step limit hit in a data chain"))
+    if (!enterData(depth))
         return Value();
     detail::SiteScope site(*ctx_, node.id);
     return evalKind(node, output, depth);
@@ -90,17 +102,23 @@ Value Runner::evalKind(const Node& node, int32_t output, int32_t depth)
         return coerce(eventArg_, node.propType);
     case NodeType::InputAction:
         return coerce(eventArg_, node.propType == PinType::Vec2 ? PinType::Vec2 : PinType::Float);
-    case NodeType::Function:
-        return evalFrameRead(node, output);
+    case NodeType::Function: {
+        const Value* v = frameArg(node, output);
+        return v ? *v : Value();
+    }
     case NodeType::CallFunction:
     case NodeType::CallFunctionRef:
     case NodeType::ForEach:
     case NodeType::ForEachSet:
-    case NodeType::ForEachMap:
-        return evalStored(node, output);
+    case NodeType::ForEachMap: {
+        const Value* v = storedOutput(node, output);
+        return v ? *v : Value();
+    }
     case NodeType::EngineCall:
-        if (node.hasArg)
-            return evalStored(node, output);
+        if (node.hasArg) {
+            const Value* v = storedOutput(node, output);
+            return v ? *v : Value();
+        }
         return evalContextRead(node, output, depth);
     case NodeType::CreateWidget:
     case NodeType::CreateObject:
@@ -121,16 +139,17 @@ Value Runner::evalKind(const Node& node, int32_t output, int32_t depth)
         return evalContextRead(node, output, depth);
     case NodeType::SetProperty:
     case NodeType::SetVariable:
-        return coerce(evalInput(node, 0, depth + 1), node.propType);
+        return coerce(pull(node, 0, depth + 1), node.propType);
     case NodeType::SetRef:
-        return coerce(evalInput(node, 1, depth + 1), node.propType);
+        return coerce(pull(node, 1, depth + 1), node.propType);
     case NodeType::SetPropertyRef:
-        return coerce(evalInput(node, 2, depth + 1), node.propType);
+        return coerce(pull(node, 2, depth + 1), node.propType);
     case NodeType::Reroute:
-        return evalInput(node, 0, depth + 1);
+        return pull(node, 0, depth + 1);
     case NodeType::FloatLiteral:
     case NodeType::BoolLiteral:
     case NodeType::IntLiteral:
+        return detail::toValue(literalScalar(node));
     case NodeType::StringLiteral:
     case NodeType::Vec2Literal:
     case NodeType::ColorLiteral:
@@ -147,6 +166,7 @@ Value Runner::evalKind(const Node& node, int32_t output, int32_t depth)
     case NodeType::And:
     case NodeType::Or:
     case NodeType::Not:
+        return detail::toValue(mathScalar(node, depth));
     case NodeType::Concat:
     case NodeType::ToString:
     case NodeType::MakeVector2:
@@ -206,20 +226,34 @@ Value Runner::evalKind(const Node& node, int32_t output, int32_t depth)
     }
 }
 
-Value Runner::evalStored(const Node& node, int32_t output) const
+const Value* Runner::storedOutput(const Node& node, int32_t output) const
 {
     auto it = outputs_.find(node.id);
     if (it == outputs_.end() || output < 0 || output >= static_cast<int32_t>(it->second.size()))
-        return Value();
-    return it->second[static_cast<size_t>(output)];
+        return nullptr;
+    return &it->second[static_cast<size_t>(output)];
 }
 
-Value Runner::evalFrameRead(const Node& node, int32_t output)
+const Value* Runner::frameArg(const Node& node, int32_t output)
 {
     const CallFrame* frame = frameFor(node.id);
     if (!frame || output < 0 || output >= static_cast<int32_t>(frame->args.size()))
-        return Value();
-    return frame->args[static_cast<size_t>(output)];
+        return nullptr;
+    return &frame->args[static_cast<size_t>(output)];
+}
+
+const Value* Runner::localOf(const Variable& var, const std::string& name)
+{
+    CallFrame* frame = frameFor(var.scope);
+    if (!frame)
+        return nullptr;
+    auto it = frame->locals.find(name);
+    return it == frame->locals.end() ? nullptr : &it->second;
+}
+
+Value Runner::classVariable(const Node& node) const
+{
+    return coerce(ctx_->getVariable ? ctx_->getVariable(node.s) : Value(), node.propType);
 }
 
 // Reads through the Context; an empty callback gives the default before the conversion.
@@ -240,31 +274,27 @@ Value Runner::evalContextRead(const Node& node, int32_t output, int32_t depth)
     case NodeType::GetProperty:
         return coerce(c.getProperty ? c.getProperty(node.elem, node.s) : Value(), node.propType);
     case NodeType::GetPropertyRef: {
-        const uint32_t target = evalInput(node, 0, depth + 1).ref;
-        const std::string element = coerce(evalInput(node, 1, depth + 1), PinType::String).s;
+        const uint32_t target = pull(node, 0, depth + 1).ref;
+        const std::string element = coerce(pull(node, 1, depth + 1), PinType::String).s;
         return coerce(c.getPropertyOf ? c.getPropertyOf(target, element, node.s) : Value(), node.propType);
     }
     case NodeType::GetRef:
         if (!c.getVariableOf)
             return coerce(Value(), node.propType);
-        return coerce(c.getVariableOf(evalInput(node, 0, depth + 1).ref, node.s), node.propType);
+        return coerce(c.getVariableOf(pull(node, 0, depth + 1).ref, node.s), node.propType);
     case NodeType::GetVariable: {
-        NodeInfo scratch;
-        const Variable* var = info(node, scratch).variable;
+        const Variable* var = ownVariable(node);
         if (!var || var->scope == 0)
-            return coerce(c.getVariable ? c.getVariable(node.s) : Value(), node.propType);
-        const CallFrame* frame = frameFor(var->scope);
-        if (!frame)
-            return typedDefault(node.propType);
-        auto it = frame->locals.find(node.s);
-        return it == frame->locals.end() ? typedDefault(node.propType) : coerce(it->second, node.propType);
+            return classVariable(node);
+        const Value* v = localOf(*var, node.s);
+        return v ? coerce(*v, node.propType) : typedDefault(node.propType);
     }
     case NodeType::GetSelf:
         return c.getSelf ? c.getSelf() : Value::ofRef(0);
     case NodeType::GetGameInstance:
         return c.getGameInstance ? c.getGameInstance() : Value::ofRef(0);
     case NodeType::IsValid:
-        return Value::ofBool(c.isValid ? c.isValid(evalInput(node, 0, depth + 1).ref) : false);
+        return Value::ofBool(c.isValid ? c.isValid(pull(node, 0, depth + 1).ref) : false);
     default:
         return Value();
     }
@@ -274,15 +304,6 @@ Value Runner::evalLiteral(const Node& node) const
 {
     Value v;
     switch (node.type) {
-    case NodeType::FloatLiteral:
-        v.f = node.f[0];
-        break;
-    case NodeType::BoolLiteral:
-        v = Value::ofBool(node.f[0] != 0.0f);
-        break;
-    case NodeType::IntLiteral:
-        v = Value::ofInt(detail::truncateFloat(node.f[0]));
-        break;
     case NodeType::StringLiteral:
         v = Value::ofString(node.s);
         break;
@@ -310,46 +331,9 @@ Value Runner::evalLiteral(const Node& node) const
 
 Value Runner::evalMath(const Node& node, int32_t output, int32_t depth)
 {
-    auto in = [&](int32_t k) { return evalInput(node, k, depth + 1); };
+    auto in = [&](int32_t k) { return pull(node, k, depth + 1); };
+    auto num = [&](int32_t k) { return numberInput(node, k, depth + 1).f; };
     switch (node.type) {
-    case NodeType::Add: {
-        const float a = in(0).f;
-        return ofFloat(a + in(1).f);
-    }
-    case NodeType::Subtract: {
-        const float a = in(0).f;
-        return ofFloat(a - in(1).f);
-    }
-    case NodeType::Multiply: {
-        const float a = in(0).f;
-        return ofFloat(a * in(1).f);
-    }
-    case NodeType::Divide: {
-        const float b = in(1).f;
-        if (b == 0.0f) {
-            KC_WRITE(KE::LogLevel::Error, "KestrixCode: Divide by zero — the result is 0");
-            return ofFloat(0.0f);
-        }
-        return ofFloat(in(0).f / b);
-    }
-    case NodeType::Greater: {
-        const float a = in(0).f;
-        return Value::ofBool(a > in(1).f);
-    }
-    case NodeType::Less: {
-        const float a = in(0).f;
-        return Value::ofBool(a < in(1).f);
-    }
-    case NodeType::Equals: {
-        const float a = in(0).f;
-        return Value::ofBool(std::fabs(a - in(1).f) < 1e-06f);
-    }
-    case NodeType::And:
-        return Value::ofBool(in(0).b && in(1).b);
-    case NodeType::Or:
-        return Value::ofBool(in(0).b || in(1).b);
-    case NodeType::Not:
-        return Value::ofBool(!in(0).b);
     case NodeType::Concat: {
         Value a = in(0);
         a.s += in(1).s;
@@ -357,23 +341,23 @@ Value Runner::evalMath(const Node& node, int32_t output, int32_t depth)
     }
     case NodeType::ToString: {
         char text[64];
-        std::snprintf(text, sizeof text, "%g", static_cast<double>(in(0).f));
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(num(0)));
         return Value::ofString(text);
     }
     case NodeType::MakeVector2: {
-        const float x = in(0).f;
-        return Value::ofVec2({x, in(1).f});
+        const float x = num(0);
+        return Value::ofVec2({x, num(1)});
     }
     case NodeType::MakeVector3: {
-        const float x = in(0).f;
-        const float y = in(1).f;
-        return Value::ofVec3({x, y, in(2).f});
+        const float x = num(0);
+        const float y = num(1);
+        return Value::ofVec3({x, y, num(2)});
     }
     case NodeType::MakeVector4: {
-        const float x = in(0).f;
-        const float y = in(1).f;
-        const float z = in(2).f;
-        return Value::ofVec4({x, y, z, in(3).f});
+        const float x = num(0);
+        const float y = num(1);
+        const float z = num(2);
+        return Value::ofVec4({x, y, z, num(3)});
     }
     case NodeType::BreakVector2: {
         const glm::vec2 v = in(0).vec2;

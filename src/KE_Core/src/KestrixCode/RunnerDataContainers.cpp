@@ -82,7 +82,7 @@ Value Runner::evalArray(const Node& node, int32_t /*output*/, int32_t depth)
         v.arr = true;
         return v;
     }
-    auto in = [&](int32_t k) { return evalInput(node, k, depth + 1); };
+    auto in = [&](int32_t k) { return pull(node, k, depth + 1); };
     Value a = in(0);
     const size_t count = a.items.size();
     switch (node.type) {
@@ -139,7 +139,7 @@ Value Runner::evalSet(const Node& node, int32_t /*output*/, int32_t depth)
     const PinType type = node.propType;
     if (node.type == NodeType::MakeSet || node.type == NodeType::SetClear)
         return emptyContainer(node, ContainerKind::Set);
-    auto in = [&](int32_t k) { return evalInput(node, k, depth + 1); };
+    auto in = [&](int32_t k) { return pull(node, k, depth + 1); };
     Value s = in(0);
     switch (node.type) {
     case NodeType::SetAdd: {
@@ -201,7 +201,7 @@ Value Runner::evalMap(const Node& node, int32_t output, int32_t depth)
     const PinType keyType = node.keyType;
     if (node.type == NodeType::MakeMap || node.type == NodeType::MapClear)
         return emptyContainer(node, ContainerKind::Map);
-    auto in = [&](int32_t k) { return evalInput(node, k, depth + 1); };
+    auto in = [&](int32_t k) { return pull(node, k, depth + 1); };
     Value m = in(0);
     // Only key positions that have a value count; a damaged map may hold more keys.
     const size_t paired = std::min(m.keys.size(), m.items.size());

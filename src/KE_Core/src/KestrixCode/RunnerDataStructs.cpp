@@ -49,7 +49,7 @@ Value readField(Value& s, const std::string& structType, const FuncParam& param,
 Value Runner::evalStruct(const Node& node, int32_t output, int32_t depth)
 {
     const KE::TypeRegistry& registry = KE::TypeRegistry::instance();
-    auto in = [&](int32_t k) { return evalInput(node, k, depth + 1); };
+    auto in = [&](int32_t k) { return pull(node, k, depth + 1); };
     switch (node.type) {
     case NodeType::MakeStruct: {
         Value v = registry.makeDefaultValue(node.typeName);

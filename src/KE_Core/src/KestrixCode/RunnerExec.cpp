@@ -17,6 +17,11 @@ using Kind = SuspendedRun::Frame::Kind;
 
 void Runner::execNode(const Node& node, int32_t depth)
 {
+    statement(node, depth);
+}
+
+void Runner::statement(const Node& node, int32_t depth)
+{
     if (depth > kMaxDepth) {
         reportLimit("nesting depth limit hit");
         return;
@@ -29,7 +34,7 @@ void Runner::execNode(const Node& node, int32_t depth)
 
     switch (node.type) {
     case NodeType::Branch:
-        runOutput(node, evalInput(node, 0, depth + 1).b ? 0 : 1, depth);
+        runOutput(node, numberInput(node, 0, depth + 1).b ? 0 : 1, depth);
         break;
     case NodeType::Sequence:
         runOutput(node, 0, depth);
@@ -44,7 +49,7 @@ void Runner::execNode(const Node& node, int32_t depth)
         break;
     case NodeType::SetProperty:
         if (c.setProperty)
-            c.setProperty(node.elem, node.s, coerce(evalInput(node, 0, depth + 1), node.propType));
+            c.setProperty(node.elem, node.s, coerce(pull(node, 0, depth + 1), node.propType));
         break;
     case NodeType::ShowSelf:
         if (c.showSelf)
@@ -60,24 +65,24 @@ void Runner::execNode(const Node& node, int32_t depth)
         break;
     case NodeType::ShowWidget:
         if (c.showWidget)
-            c.showWidget(static_cast<int32_t>(evalInput(node, 0, depth + 1).ref));
+            c.showWidget(static_cast<int32_t>(pull(node, 0, depth + 1).ref));
         break;
     case NodeType::HideWidget:
         if (c.hideWidget)
-            c.hideWidget(static_cast<int32_t>(evalInput(node, 0, depth + 1).ref));
+            c.hideWidget(static_cast<int32_t>(pull(node, 0, depth + 1).ref));
         break;
     case NodeType::DestroyWidget:
         if (c.destroyWidget)
-            c.destroyWidget(static_cast<int32_t>(evalInput(node, 0, depth + 1).ref));
+            c.destroyWidget(static_cast<int32_t>(pull(node, 0, depth + 1).ref));
         break;
     case NodeType::DestroyObject:
         if (c.destroyObject)
-            c.destroyObject(evalInput(node, 0, depth + 1).ref);
+            c.destroyObject(pull(node, 0, depth + 1).ref);
         break;
     case NodeType::SetRef:
         if (c.setVariableOf) {
-            const uint32_t target = evalInput(node, 0, depth + 1).ref;
-            c.setVariableOf(target, node.s, coerce(evalInput(node, 1, depth + 1), node.propType));
+            const uint32_t target = pull(node, 0, depth + 1).ref;
+            c.setVariableOf(target, node.s, coerce(pull(node, 1, depth + 1), node.propType));
         }
         break;
     case NodeType::SetVariable:
@@ -85,16 +90,16 @@ void Runner::execNode(const Node& node, int32_t depth)
         break;
     case NodeType::BindEvent:
         if (c.bindEvent)
-            c.bindEvent(evalInput(node, 0, depth + 1).ref, node.s);
+            c.bindEvent(pull(node, 0, depth + 1).ref, node.s);
         break;
     case NodeType::EmitEvent:
         if (c.emitEvent)
-            c.emitEvent(node.s, node.hasArg ? coerce(evalInput(node, 0, depth + 1), node.propType) : Value());
+            c.emitEvent(node.s, node.hasArg ? coerce(pull(node, 0, depth + 1), node.propType) : Value());
         break;
     case NodeType::CallFunctionRef:
         if (c.callFunctionOf) {
             std::vector<Value> args = argumentsFrom(node, node.params, 1, depth);
-            const uint32_t target = evalInput(node, 0, depth + 1).ref;
+            const uint32_t target = pull(node, 0, depth + 1).ref;
             outputs_[node.id] = c.callFunctionOf(target, node.s, args);
         }
         break;
@@ -117,8 +122,8 @@ void Runner::execNode(const Node& node, int32_t depth)
         break;
     case NodeType::Delay:
         if (c.startDelay) {
-            const float seconds = evalInput(node, 0, depth + 1).f;
-            c.startDelay(node.id, seconds, coerce(evalInput(node, 1, depth + 1), PinType::Bool).b);
+            const float seconds = numberInput(node, 0, depth + 1).f;
+            c.startDelay(node.id, seconds, numberInput(node, 1, depth + 1).b);
         }
         break;
     case NodeType::DoOnce:
@@ -142,9 +147,9 @@ void Runner::execNode(const Node& node, int32_t depth)
         execCast(node, depth);
         break;
     case NodeType::SetPropertyRef: {
-        const uint32_t target = evalInput(node, 0, depth + 1).ref;
-        const std::string element = coerce(evalInput(node, 1, depth + 1), PinType::String).s;
-        Value value = coerce(evalInput(node, 2, depth + 1), node.propType);
+        const uint32_t target = pull(node, 0, depth + 1).ref;
+        const std::string element = coerce(pull(node, 1, depth + 1), PinType::String).s;
+        Value value = coerce(pull(node, 2, depth + 1), node.propType);
         if (c.setPropertyOf)
             c.setPropertyOf(target, element, node.s, value);
         break;
@@ -165,8 +170,7 @@ std::vector<Value> Runner::argumentsFrom(const Node& node, const std::vector<Fun
     std::vector<Value> args;
     args.reserve(params.size());
     for (size_t j = 0; j < params.size(); ++j)
-        args.push_back(
-            coerce(evalInput(node, firstInput + static_cast<int32_t>(j), depth + 1), params[j].type));
+        args.push_back(coerce(pull(node, firstInput + static_cast<int32_t>(j), depth + 1), params[j].type));
     return args;
 }
 
@@ -228,7 +232,7 @@ void Runner::execCreate(const Node& node, int32_t depth)
             if (!inputLinked(node, input) && !node.pinDefaults.count(input))
                 continue;
             values.push_back(
-                {node.params[j].name, coerce(evalInput(node, input, depth + 1), node.params[j].type)});
+                {node.params[j].name, coerce(pull(node, input, depth + 1), node.params[j].type)});
         }
         if (c.createWidget)
             id = static_cast<uint32_t>(c.createWidget(node.s, values));
@@ -238,9 +242,9 @@ void Runner::execCreate(const Node& node, int32_t depth)
         const bool hasLocation = inputLinked(node, 0);
         const bool hasRotation = inputLinked(node, 1);
         if (hasLocation)
-            location = evalInput(node, 0, depth + 1);
+            location = pull(node, 0, depth + 1);
         if (hasRotation)
-            rotation = evalInput(node, 1, depth + 1);
+            rotation = pull(node, 1, depth + 1);
         if (c.createObject)
             id = c.createObject(node.s, hasLocation ? &location.vec3.x : nullptr,
                                 hasRotation ? &rotation.vec3.x : nullptr);
@@ -255,16 +259,15 @@ void Runner::execCreate(const Node& node, int32_t depth)
 
 void Runner::execSetVariable(const Node& node, int32_t depth)
 {
-    NodeInfo scratch;
-    const Variable* var = info(node, scratch).variable;
+    const Variable* var = ownVariable(node);
     if (!var || var->scope == 0) {
         if (ctx_->setVariable)
-            ctx_->setVariable(node.s, coerce(evalInput(node, 0, depth + 1), node.propType));
+            ctx_->setVariable(node.s, coerce(pull(node, 0, depth + 1), node.propType));
         return;
     }
     if (!frameFor(var->scope))
         return;
-    Value value = coerce(evalInput(node, 0, depth + 1), node.propType);
+    Value value = coerce(pull(node, 0, depth + 1), node.propType);
     if (CallFrame* frame = frameFor(var->scope))
         frame->locals[node.s] = std::move(value);
 }
@@ -275,7 +278,7 @@ void Runner::execReturn(const Node& node, int32_t depth)
         return;
     for (size_t j = 0; j < node.results.size() && !frames_.empty() && j < frames_.back().results.size();
          ++j) {
-        Value value = coerce(evalInput(node, static_cast<int32_t>(j), depth + 1), node.results[j].type);
+        Value value = coerce(pull(node, static_cast<int32_t>(j), depth + 1), node.results[j].type);
         if (!frames_.empty() && j < frames_.back().results.size())
             frames_.back().results[j] = std::move(value);
     }
@@ -298,7 +301,7 @@ void Runner::storeLoopElement(const Node& node, const Value& container, size_t i
 
 void Runner::execForEach(const Node& node, int32_t depth)
 {
-    const Value c = evalInput(node, 0, depth + 1);
+    const Value c = pull(node, 0, depth + 1);
     size_t count = c.items.size();
     if (node.type == NodeType::ForEachMap)
         count = std::min(count, c.keys.size());
@@ -315,7 +318,7 @@ void Runner::execForEach(const Node& node, int32_t depth)
 
 void Runner::execSwitchOnEnum(const Node& node, int32_t depth)
 {
-    const int32_t x = evalInput(node, 0, depth + 1).i;
+    const int32_t x = pull(node, 0, depth + 1).i;
     int32_t chosen = static_cast<int32_t>(node.params.size());
     KE::EnumDef def;
     if (KE::TypeRegistry::instance().getEnum(node.typeName, def)) {
@@ -333,7 +336,7 @@ void Runner::execSwitchOnEnum(const Node& node, int32_t depth)
 
 void Runner::execCast(const Node& node, int32_t depth)
 {
-    Value v = evalInput(node, 0, depth + 1);
+    Value v = pull(node, 0, depth + 1);
     const bool ok = v.type == PinType::Object && v.ref != 0 && ctx_->isA && ctx_->isA(v.ref, node.s);
     std::vector<Value>& stored = outputs_[node.id];
     stored.clear();
@@ -345,7 +348,7 @@ void Runner::execPrint(const Node& node, int32_t depth)
 {
     if (!kcEnabled(KE::LogLevel::Info))
         return;
-    const std::string text = coerce(evalInput(node, 0, depth + 1), PinType::String).s;
+    const std::string text = coerce(pull(node, 0, depth + 1), PinType::String).s;
     KC_WRITE(KE::LogLevel::Info, KE::scriptLogLine(text));
 }
 

@@ -37,21 +37,23 @@ const Node* Runner::findFunction(const std::string& name) const
     return nullptr;
 }
 
-void Runner::fillRanges(const Node& node, NodeInfo& out) const
+Runner::Layout Runner::computeLayout(const Node& node)
 {
     const NodeSigCounts counts = signatureCountsOf(node);
+    Layout out;
     out.execOutStart = counts.execIn;
     out.dataInStart = out.execOutStart + counts.execOut;
     out.dataOutStart = out.dataInStart + counts.dataIn;
     out.end = out.dataOutStart + counts.dataOut;
-    out.rangesReady = true;
+    return out;
 }
 
 void Runner::fillInfo(const Node& node, NodeInfo& out)
 {
-    if (!out.rangesReady)
-        fillRanges(node, out);
-    const int32_t inputCount = out.dataOutStart - out.dataInStart;
+    out.layout = computeLayout(node);
+    out.layoutReady = true;
+    const Layout& layout = out.layout;
+    const int32_t inputCount = layout.dataOutStart - layout.dataInStart;
     out.inputs.assign(static_cast<size_t>(inputCount), InputInfo());
     for (int32_t k = 0; k < inputCount; ++k) {
         InputInfo& in = out.inputs[static_cast<size_t>(k)];
@@ -60,20 +62,20 @@ void Runner::fillInfo(const Node& node, NodeInfo& out)
         if (auto it = node.pinDefaults.find(k); it != node.pinDefaults.end())
             in.pinDefault = &it->second;
     }
-    const int32_t execOutCount = out.dataInStart - out.execOutStart;
+    const int32_t execOutCount = layout.dataInStart - layout.execOutStart;
     out.execTargets.assign(static_cast<size_t>(execOutCount), -1);
     std::vector<bool> execSeen(static_cast<size_t>(execOutCount), false);
     std::vector<bool> inputSeen(static_cast<size_t>(inputCount), false);
     for (const Link& link : graph_.links) {
         if (link.srcNode == node.id) {
-            const int32_t k = link.srcPin - out.execOutStart;
+            const int32_t k = link.srcPin - layout.execOutStart;
             if (k >= 0 && k < execOutCount && !execSeen[static_cast<size_t>(k)]) {
                 execSeen[static_cast<size_t>(k)] = true;
                 out.execTargets[static_cast<size_t>(k)] = indexOf(link.dstNode);
             }
         }
         if (link.dstNode == node.id) {
-            const int32_t k = link.dstPin - out.dataInStart;
+            const int32_t k = link.dstPin - layout.dataInStart;
             if (k < 0 || k >= inputCount)
                 continue;
             InputInfo& in = out.inputs[static_cast<size_t>(k)];
@@ -81,11 +83,9 @@ void Runner::fillInfo(const Node& node, NodeInfo& out)
             if (!inputSeen[static_cast<size_t>(k)]) {
                 inputSeen[static_cast<size_t>(k)] = true;
                 in.source = source;
-                if (source >= 0) {
-                    const Node& src = graph_.nodes[static_cast<size_t>(source)];
-                    NodeInfo scratch;
-                    in.sourceOutput = link.srcPin - ranges(src, scratch).dataOutStart;
-                }
+                if (source >= 0)
+                    in.sourceOutput =
+                        link.srcPin - layoutOf(graph_.nodes[static_cast<size_t>(source)]).dataOutStart;
             }
             in.linked = in.linked || source >= 0;
         }
@@ -95,55 +95,22 @@ void Runner::fillInfo(const Node& node, NodeInfo& out)
     out.ready = true;
 }
 
-bool Runner::isGraphNode(const Node& node) const
+const Variable* Runner::ownVariable(const Node& node)
 {
-    const std::vector<Node>& nodes = graph_.nodes;
-    const auto at = reinterpret_cast<uintptr_t>(&node);
-    const auto begin = reinterpret_cast<uintptr_t>(nodes.data());
-    return nodeInfo_.size() == nodes.size() && !nodes.empty() && at >= begin &&
-           at < begin + nodes.size() * sizeof(Node);
-}
-
-const Runner::NodeInfo& Runner::ranges(const Node& node, NodeInfo& scratch)
-{
-    if (isGraphNode(node)) {
-        NodeInfo& cached = nodeInfo_[static_cast<size_t>(&node - graph_.nodes.data())];
-        if (!cached.rangesReady)
-            fillRanges(node, cached);
-        return cached;
-    }
-    fillRanges(node, scratch);
-    return scratch;
-}
-
-const Runner::NodeInfo& Runner::info(const Node& node, NodeInfo& scratch)
-{
-    if (isGraphNode(node)) {
-        NodeInfo& cached = nodeInfo_[static_cast<size_t>(&node - graph_.nodes.data())];
-        if (!cached.ready)
-            fillInfo(node, cached);
-        return cached;
-    }
-    fillInfo(node, scratch);
-    return scratch;
-}
-
-int32_t Runner::firstExecOut(const Node& node)
-{
-    NodeInfo scratch;
-    return ranges(node, scratch).execOutStart;
+    const NodeInfo* ni = wiring(node);
+    return ni ? ni->variable : graph_.findVariable(node.s);
 }
 
 const Node* Runner::execSuccessor(const Node& node, int32_t pin)
 {
-    NodeInfo scratch;
-    const NodeInfo& ni = info(node, scratch);
-    const int32_t k = pin - ni.execOutStart;
-    if (k >= 0 && k < static_cast<int32_t>(ni.execTargets.size())) {
-        const int32_t target = ni.execTargets[static_cast<size_t>(k)];
-        return target < 0 ? nullptr : &graph_.nodes[static_cast<size_t>(target)];
+    if (const NodeInfo* ni = wiring(node)) {
+        const int32_t k = pin - ni->layout.execOutStart;
+        if (k >= 0 && k < static_cast<int32_t>(ni->execTargets.size())) {
+            const int32_t target = ni->execTargets[static_cast<size_t>(k)];
+            return target < 0 ? nullptr : &graph_.nodes[static_cast<size_t>(target)];
+        }
     }
-    // A pin outside the node's exec outputs (a damaged link) is looked up directly.
+    // A node outside the graph, or a pin outside the node's exec outputs (a damaged link).
     const Link* link = execLinkFrom(node.id, pin);
     return link ? findNode(link->dstNode) : nullptr;
 }

@@ -30,7 +30,9 @@ inline void kcWrite(KE::LogLevel level, const std::string& message, int32_t line
 
 #define KC_WRITE(level, message) ::KestrixCode::detail::kcWrite(level, message, __LINE__, __func__)
 
-extern thread_local ExecSite t_execSite;
+// Initial-exec: the engine library is loaded with the program, and the site is
+// touched twice per node.
+extern thread_local ExecSite t_execSite __attribute__((tls_model("initial-exec")));
 
 // Points the thread's execution site at one node while it is worked on.
 class SiteScope {
@@ -46,6 +48,14 @@ public:
 private:
     ExecSite saved_;
 };
+
+// Converts v for a pin of type t in place: nothing happens to containers and
+// values already of that type.
+inline void coerceInPlace(Value& v, PinType t)
+{
+    if (!v.arr && v.type != t)
+        v = coerce(static_cast<const Value&>(v), t);
+}
 
 inline Value typedDefault(PinType type)
 {
@@ -71,6 +81,63 @@ inline int32_t truncateFloat(float f)
     if (f <= -2147483648.0f)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(f);
+}
+
+inline bool isNumber(PinType t)
+{
+    return t == PinType::Float || t == PinType::Int || t == PinType::Bool;
+}
+
+// `s` converted to `want` (Float, Int or Bool) by the rows of coerce that
+// these three types use among themselves.
+inline Scalar convert(Scalar s, PinType want)
+{
+    if (s.type == want)
+        return s;
+    Scalar out;
+    out.type = want;
+    switch (want) {
+    case PinType::Float:
+        out.f = s.type == PinType::Int ? static_cast<float>(s.i) : (s.b ? 1.0f : 0.0f);
+        break;
+    case PinType::Int:
+        out.i = s.type == PinType::Float ? truncateFloat(s.f) : (s.b ? 1 : 0);
+        break;
+    default:
+        out.b = s.type == PinType::Float ? s.f != 0.0f : s.i != 0;
+        break;
+    }
+    return out;
+}
+
+inline Scalar scalarOf(const Value& v)
+{
+    return Scalar{v.type, v.f, v.i, v.b};
+}
+
+// The `want` slot of coerce(v, want), read in place.
+inline Scalar slotOf(const Value& v, PinType want)
+{
+    if (v.arr || v.type == want) {
+        Scalar out = scalarOf(v);
+        out.type = want;
+        return out;
+    }
+    if (isNumber(v.type))
+        return convert(scalarOf(v), want);
+    Scalar out = scalarOf(coerce(v, want));
+    out.type = want;
+    return out;
+}
+
+inline Value toValue(const Scalar& s)
+{
+    Value v;
+    v.type = s.type;
+    v.f = s.f;
+    v.i = s.i;
+    v.b = s.b;
+    return v;
 }
 
 } // namespace KestrixCode::detail
