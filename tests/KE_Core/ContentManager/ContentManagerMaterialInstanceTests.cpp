@@ -170,7 +170,7 @@ TEST_F(MaterialInstanceTest, TheTenthNestedSyncIsRefusedAndTheOuterNineComplete)
     EXPECT_EQ(loaded("m2.kasset").paramValues, master.paramValues);
 }
 
-TEST_F(MaterialInstanceTest, AGenerationWithoutCodeLeavesAGraphMaterialAlone)
+TEST_F(MaterialInstanceTest, AGraphMaterialTakesTheCodeAndParametersOfItsGraph)
 {
     MaterialAsset m = material("graph.kasset");
     m.graphJson = KE::materialGraphToJson(KE::MaterialGraph::makeDefault());
@@ -179,12 +179,13 @@ TEST_F(MaterialInstanceTest, AGenerationWithoutCodeLeavesAGraphMaterialAlone)
     m.paramValues = {1, 2, 3, 4};
     const KE::UUID id = save(m);
     cm.loadAsset("graph.kasset");
-    MaterialAsset before = *cm.getMaterial(id);
     cm.regenerateMaterialFromGraph(id);
-    if (KE::generateFragment(KE::MaterialGraph::makeDefault(), {}, nullptr).fragment.empty()) {
-        EXPECT_EQ(cm.getMaterial(id)->fragmentSource, before.fragmentSource);
-        EXPECT_EQ(cm.getMaterial(id)->paramValues, before.paramValues);
-    }
+    // The graph's own code replaces the stored one; the default graph exposes no parameters.
+    const KE::MatShaderGen gen = KE::generateFragment(KE::MaterialGraph::makeDefault(), {}, nullptr);
+    EXPECT_EQ(cm.getMaterial(id)->fragmentSource, gen.fragment);
+    EXPECT_EQ(cm.getMaterial(id)->gbufferFragmentSource, gen.gbufferFragment);
+    EXPECT_TRUE(cm.getMaterial(id)->paramNames.empty());
+    EXPECT_TRUE(cm.getMaterial(id)->paramValues.empty());
     cm.regenerateMaterialFromGraph(KE::UUID::generate()); // unknown: nothing happens
 }
 

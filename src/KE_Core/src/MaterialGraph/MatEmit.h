@@ -30,8 +30,12 @@ struct Scope {
 };
 
 // Node and input-link lookup of one graph, built on first use in a generation
-// (the graph does not change during the call).
+// and rebuilt when the graph's lists have grown or moved since.
 struct MatGraphLookup {
+    const MatGraphNode* nodeData = nullptr;
+    size_t nodeCount = 0;
+    const MatGraphLink* linkData = nullptr;
+    size_t linkCount = 0;
     std::unordered_map<int32_t, const MatGraphNode*> nodes;   // first node of each id
     std::unordered_map<uint64_t, const MatGraphLink*> inputs; // (node, pin) -> first link into it
 };

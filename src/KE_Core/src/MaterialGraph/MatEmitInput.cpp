@@ -127,14 +127,17 @@ const MatGraphLink* inputLink(const MaterialGraph& graph, int nodeId, int pin)
 
 const MatGraphLookup& lookupOf(EmitCtx& ctx, const MaterialGraph& graph)
 {
-    const auto [it, added] = ctx.lookups.try_emplace(&graph);
-    if (added) {
+    MatGraphLookup& lookup = ctx.lookups[&graph];
+    if (lookup.nodeData != graph.nodes.data() || lookup.nodeCount != graph.nodes.size() ||
+        lookup.linkData != graph.links.data() || lookup.linkCount != graph.links.size()) {
+        lookup =
+            MatGraphLookup{graph.nodes.data(), graph.nodes.size(), graph.links.data(), graph.links.size()};
         for (const MatGraphNode& n : graph.nodes)
-            it->second.nodes.emplace(n.id, &n);
+            lookup.nodes.emplace(n.id, &n);
         for (const MatGraphLink& link : graph.links)
-            it->second.inputs.emplace(linkKey(link.dstNode, link.dstPin), &link);
+            lookup.inputs.emplace(linkKey(link.dstNode, link.dstPin), &link);
     }
-    return it->second;
+    return lookup;
 }
 
 const MatGraphLink* scopeInputLink(EmitCtx& ctx, const Scope& scope, int nodeId, int pin)
