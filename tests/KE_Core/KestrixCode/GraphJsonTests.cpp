@@ -154,6 +154,11 @@ TEST(KestrixCodeGraphJson, IdsRaiseNextIdAndCommentsWithoutIdGetTheNext)
     ASSERT_EQ(g.comments.size(), 1u);
     EXPECT_EQ(g.comments[0].id, 10);
     EXPECT_EQ(g.nextId, 11);
+
+    const Graph top = parsed(R"({"nextId": 2147483647, "nodes": [{"id": 2147483647, "type": "Event"}],
+                                 "comments": [{"id": 0}, {"id": 2147483647}]})");
+    EXPECT_EQ(top.nextId, 2147483647);
+    EXPECT_EQ(top.comments[0].id, 2147483647);
 }
 
 TEST(KestrixCodeGraphJson, NodeKindsAreMatchedExactlyWithOneLegacyName)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace KestrixCode;
 
 namespace {
@@ -37,6 +39,12 @@ TEST(KestrixCodeGraph, AddNodeHandsOutIdsFromNextIdWhateverTheNodeCarried)
     EXPECT_EQ(g.addNode(carried), 2);
     ASSERT_NE(g.findNode(2), nullptr);
     EXPECT_EQ(g.findNode(57), nullptr);
+
+    // At the top of the id range the counter stops instead of overflowing.
+    Graph full;
+    full.nextId = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(full.addNode(Node()), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(full.nextId, std::numeric_limits<int32_t>::max());
 }
 
 TEST(KestrixCodeGraph, RemovingAFunctionTakesItsBodyLinksAndLocals)

@@ -1,6 +1,7 @@
 #include "KestrixCode/Graph.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace KestrixCode {
@@ -60,7 +61,10 @@ const Node* Graph::findNode(int32_t id) const
 
 int32_t Graph::addNode(Node node)
 {
-    const int32_t id = nextId++;
+    const int32_t id = nextId;
+    // At the top of the id range the counter stays put rather than overflowing.
+    if (nextId < std::numeric_limits<int32_t>::max())
+        ++nextId;
     node.id = id;
     nodes.push_back(std::move(node));
     return id;

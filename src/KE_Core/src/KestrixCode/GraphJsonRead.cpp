@@ -390,9 +390,8 @@ bool readGraph(const json& doc, Graph& g)
             if (!commentFromJsonObj(r, e, c))
                 continue;
             if (c.id < 1)
-                c.id = g.nextId++;
-            else
-                raisePast(g.nextId, c.id);
+                c.id = g.nextId; // and the counter moves past it below
+            raisePast(g.nextId, c.id);
             g.comments.push_back(std::move(c));
         }
     }
