@@ -85,14 +85,14 @@ TEST(MatEmitFlowTests, FunctionInputReadsTheCallersArgument)
 TEST(MatEmitFlowTests, FunctionOutputDeclaresItsValueType)
 {
     EmitFixture f;
-    const int out = f.add(T::FnOutput);
-    auto r = f.run(emitFlowNode, out);
+    const auto r = f.run(emitFlowNode, f.add(T::FnOutput));
     EXPECT_EQ(r.code, "vec3 n7 = vec3(0.000000);");
     EXPECT_EQ(r.outs, std::vector<std::string>{"n7"});
 
-    f.graph.findNode(out)->params[0] = 0;
-    f.link(f.add(T::ConstColor, {1, 2, 3}), 0, out, 0);
-    EXPECT_EQ(f.run(emitFlowNode, out, "n8").code, "float n8 = (n1).x;");
+    EmitFixture g;
+    const int out = g.add(T::FnOutput, {0});
+    g.link(g.add(T::ConstColor, {1, 2, 3}), 0, out, 0);
+    EXPECT_EQ(g.run(emitFlowNode, out).code, "float n7 = (n1).x;");
 }
 
 TEST(MatEmitFlowTests, CallsExpandOncePerCallNodeAndScope)
@@ -105,6 +105,7 @@ TEST(MatEmitFlowTests, CallsExpandOncePerCallNodeAndScope)
     const int call = f.add(T::FunctionCall, {}, "fn/double");
     ASSERT_EQ(call, 12);
     f.link(f.add(T::ConstFloat, {3}), 0, call, 0);
+    const int second = f.add(T::FunctionCall, {}, "fn/double");
 
     const auto r = f.run(emitFlowNode, call);
     EXPECT_TRUE(r.handled);
@@ -115,7 +116,6 @@ TEST(MatEmitFlowTests, CallsExpandOncePerCallNodeAndScope)
     EXPECT_NE(f.ctx.body.find("    vec3 " + r.outs[0] + " = n"), std::string::npos) << f.ctx.body;
     EXPECT_EQ(f.ctx.exprCache.count("/12:1:0"), 1u); // the function's Input, under the call's scope
 
-    const int second = f.add(T::FunctionCall, {}, "fn/double");
     const auto again = f.run(emitFlowNode, second, "n30");
     EXPECT_NE(again.outs[0], r.outs[0]);
     EXPECT_EQ(f.ctx.exprCache.count("/" + std::to_string(second) + ":1:0"), 1u);
@@ -172,10 +172,11 @@ TEST(MatEmitFlowTests, CallsThatCannotExpandReadMagenta)
 TEST(MatEmitFlowTests, RerouteCarriesAVec4)
 {
     EmitFixture f;
-    const int reroute = f.add(T::Reroute);
-    EXPECT_EQ(f.run(emitFlowNode, reroute).code, "vec4 n7 = vec4(vec3(0.000000), 1.0);");
-    f.link(f.add(T::ConstFloat, {2}), 0, reroute, 0);
-    EXPECT_EQ(f.run(emitFlowNode, reroute, "n8").code, "vec4 n8 = vec4(n1);");
+    EXPECT_EQ(f.run(emitFlowNode, f.add(T::Reroute)).code, "vec4 n7 = vec4(vec3(0.000000), 1.0);");
+    EmitFixture g;
+    const int reroute = g.add(T::Reroute);
+    g.link(g.add(T::ConstFloat, {2}), 0, reroute, 0);
+    EXPECT_EQ(g.run(emitFlowNode, reroute).code, "vec4 n7 = vec4(n1);");
 }
 
 TEST(MatEmitFlowTests, StaticSwitchEmitsOnlyTheChosenSide)

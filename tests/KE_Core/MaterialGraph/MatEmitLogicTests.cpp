@@ -82,6 +82,8 @@ struct GuardedIf : EmitFixture {
 TEST(MatEmitLogicTests, GuardedIfFillsTheBlockOfItsCondition)
 {
     GuardedIf f;
+    const int again = f.add(T::If);
+    f.link(f.cond, 0, again, 0);
     const auto r = f.run(emitLogicNode, f.iff);
     ASSERT_TRUE(r.handled);
     EXPECT_TRUE(r.code.empty());
@@ -95,8 +97,6 @@ TEST(MatEmitLogicTests, GuardedIfFillsTheBlockOfItsCondition)
     EXPECT_TRUE(f.ctx.pendingNames.count("n7"));
 
     // A second If of the same key before any flush adds to the same block.
-    const int again = f.add(T::If);
-    f.link(f.cond, 0, again, 0);
     f.run(emitLogicNode, again, "n9");
     EXPECT_EQ(f.ctx.guardOrder.size(), 1u);
     EXPECT_EQ(block.declarations, "    vec3 n7 = vec3(0.0);\n    vec3 n9 = vec3(0.0);\n");
@@ -129,10 +129,10 @@ TEST(MatEmitLogicTests, IfStaysPlainWhereNoBlockMayForm)
 TEST(MatEmitLogicTests, BranchNamingAPendingVariableFlushesFirst)
 {
     GuardedIf f;
-    f.run(emitLogicNode, f.iff); // n7 pending in the first block
     const int second = f.add(T::If);
     f.link(f.cond, 0, second, 0);
     f.link(f.iff, 0, second, 1); // True reads n7 (cached by hand below)
+    f.run(emitLogicNode, f.iff); // n7 pending in the first block
     f.ctx.exprCache[":" + std::to_string(f.iff) + ":0"] = "n7";
     f.run(emitLogicNode, second, "n9");
     EXPECT_NE(

@@ -140,7 +140,7 @@ public:
 
     // Folds the linked layers of a Landscape Layer Blend node at depth + 1;
     // returns the layer count and marks the folded layers in `folded`.
-    int layers(const MatGraphNode& blend, int depth, Value colors[8], unsigned& folded)
+    int approxFoldLayers(const MatGraphNode& blend, int depth, Value colors[8], unsigned& folded)
     {
         const int n = static_cast<int>(matLandscapeLayerNames(blend.payload).size());
         folded = 0;
@@ -171,7 +171,7 @@ public:
     {
         Value colors[8];
         unsigned folded = 0;
-        const int n = layers(blend, depth, colors, folded);
+        const int n = approxFoldLayers(blend, depth, colors, folded);
         Value sum{};
         int count = 0;
         for (int i = 0; i < n; ++i) {
@@ -360,7 +360,7 @@ MatApproxSurface matGraphApproxSurface(const MaterialGraph& graph, const MatSwit
     if (source && source->type == T::LandscapeLayerBlend) {
         Value colors[8];
         unsigned folded = 0;
-        const int n = folder.layers(*source, 0, colors, folded);
+        const int n = folder.approxFoldLayers(*source, 0, colors, folded);
         result.layerCount = folded ? n : 0;
         for (int i = 0; i < result.layerCount; ++i) {
             const float* color = (folded & (1u << i)) ? colors[i].data() : result.baseColor;

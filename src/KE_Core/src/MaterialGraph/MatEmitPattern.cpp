@@ -7,7 +7,7 @@ namespace {
 // mesh UV itself (an unlinked pin would read its constant default instead).
 std::string patternUv(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node)
 {
-    if (scope.graph && inputLink(*scope.graph, node.id, 0))
+    if (scopeInputLink(ctx, scope, node.id, 0))
         return inputExpr(ctx, scope, node, 0, MatPinType::Vec2);
     return "vUV";
 }
