@@ -94,7 +94,8 @@ json parseSplit(ThreadPool& pool, SplitState& state, const std::vector<size_t>& 
             desc.priority = KE::JobPriority::High;
             const size_t first = boundaries[s];
             const size_t last = boundaries[s + 1];
-            jobs.push_back(pool.scheduleFn([&state, first, last] { state.parseSlice(first, last); }, std::move(desc)));
+            jobs.push_back(
+                pool.scheduleFn([&state, first, last] { state.parseSlice(first, last); }, std::move(desc)));
         }
         skeleton = parseSkeleton();
         state.parseSlice(boundaries[0], boundaries[1]);
@@ -127,9 +128,9 @@ json parseSplit(ThreadPool& pool, SplitState& state, const std::vector<size_t>& 
 }
 
 template <typename Input>
-json parseInSlices(ThreadPool& pool, const Input& input, const EntitiesLayout& layout, ElementParser parseElement,
-                   const std::function<json()>& parseSkeleton, const std::function<json()>& parseWhole,
-                   size_t sliceBytes, size_t* sliceCount)
+json parseInSlices(ThreadPool& pool, const Input& input, const EntitiesLayout& layout,
+                   ElementParser parseElement, const std::function<json()>& parseSkeleton,
+                   const std::function<json()>& parseWhole, size_t sliceBytes, size_t* sliceCount)
 {
     const std::vector<size_t> boundaries = sliceBoundaries(layout, sliceBytes, pool.workerCount());
     if (boundaries.size() < 3)
@@ -166,7 +167,8 @@ json parseText(ThreadPool& pool, const std::string& text, size_t sliceBytes, siz
         skeleton.append(text, layout.arrayEnd, std::string::npos);
         return parseJsonText(skeleton.data(), skeleton.data() + skeleton.size());
     };
-    return parseInSlices(pool, text, layout, parseTextElement, parseSkeleton, parseWhole, sliceBytes, sliceCount);
+    return parseInSlices(pool, text, layout, parseTextElement, parseSkeleton, parseWhole, sliceBytes,
+                         sliceCount);
 }
 
 json parseCbor(ThreadPool& pool, const std::vector<uint8_t>& bytes, size_t sliceBytes, size_t* sliceCount)
@@ -181,12 +183,14 @@ json parseCbor(ThreadPool& pool, const std::vector<uint8_t>& bytes, size_t slice
     const auto parseSkeleton = [&bytes, &layout] {
         std::vector<uint8_t> skeleton;
         skeleton.reserve(bytes.size() - (layout.arrayEnd - layout.arrayBegin) + 1);
-        skeleton.insert(skeleton.end(), bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(layout.arrayBegin));
+        skeleton.insert(skeleton.end(), bytes.begin(),
+                        bytes.begin() + static_cast<ptrdiff_t>(layout.arrayBegin));
         skeleton.push_back(0x80); // an empty array
         skeleton.insert(skeleton.end(), bytes.begin() + static_cast<ptrdiff_t>(layout.arrayEnd), bytes.end());
         return parseCborBytes(skeleton.data(), skeleton.data() + skeleton.size());
     };
-    return parseInSlices(pool, bytes, layout, parseCborElement, parseSkeleton, parseWhole, sliceBytes, sliceCount);
+    return parseInSlices(pool, bytes, layout, parseCborElement, parseSkeleton, parseWhole, sliceBytes,
+                         sliceCount);
 }
 
 } // namespace KE::SceneSplit
