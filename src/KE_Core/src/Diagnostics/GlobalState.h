@@ -8,7 +8,9 @@
 //
 // Configuration values are not locked: read and change them on the main thread
 // only. The path functions and the revision counters may be used from any
-// thread.
+// thread, and so may the folder-tree refreshes (each tree has its own lock).
+
+#include "Diagnostics/ContentFolders.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -66,6 +68,31 @@ public:
     bool getCustomConfigBool(const std::string& key, bool fallback) const;
     void setCustomConfigEntry(const std::string& key, const nlohmann::json& value);
 
+    // Folder trees. Each refresh rebuilds its tree whole; a failed one keeps
+    // the old tree and its revision.
+    // False with a WARNING when no project is set, with an ERROR when the
+    // project has no Content folder.
+    bool refreshContentFolder();
+    // False only when no project is set; a missing Source folder gives an empty tree.
+    bool refreshSourceFolder();
+    // The engine content folder, overlaid with "<contentDir>/Engine" (when
+    // contentDir is not empty) and with the remote assets not on disk; false
+    // with a WARNING when engineDir is not a folder.
+    bool refreshEngineFolder(const std::string& engineDir, const std::string& contentDir);
+    // Replaces the remote list; the tree changes at the next refreshEngineFolder.
+    void setEngineRemoteAssets(std::vector<KE::RemoteEngineAsset> assets);
+    // A tree with its shared lock held for as long as the value lives.
+    KE::FolderReadLock readContentFolder();
+    KE::FolderReadLock readSourceFolder();
+    KE::FolderReadLock readEngineFolder();
+
+    KE::Folder contentFolder;
+    KE::Folder sourceFolder;
+    KE::Folder engineFolder;
+    std::vector<KE::RemoteEngineAsset> engineRemoteAssets; // guarded by engineMutex
+    std::shared_mutex contentMutex;
+    std::shared_mutex sourceMutex;
+    std::shared_mutex engineMutex;
     // Advanced after the matching folder tree was replaced.
     std::atomic<uint64_t> contentRevision{0};
     std::atomic<uint64_t> engineRevision{0};
