@@ -26,6 +26,8 @@ endforeach()
 find_package(glslang CONFIG REQUIRED)
 # stb: libstb.so already holds every implementation, so no STB_*_IMPLEMENTATION.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# astc-encoder: ASTC block compression of cooked textures (astcenc::astcenc).
+find_package(astcenc CONFIG REQUIRED)
 
 # Mbed TLS 2.28 ships neither a CMake package nor a pkg-config file.
 find_path(KE_MBEDTLS_INCLUDE mbedtls/version.h REQUIRED)

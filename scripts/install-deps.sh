@@ -19,7 +19,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev libgles-dev fonts-dejavu-core
   # libraries the engine links
   nlohmann-json3-dev libglm-dev libepoxy-dev zlib1g-dev liblz4-dev libzstd-dev libssl-dev
-  libmbedtls-dev libcurl4-openssl-dev libstb-dev liblua5.4-dev librecast-dev
+  libmbedtls-dev libcurl4-openssl-dev libstb-dev liblua5.4-dev librecast-dev libastcenc-dev
   # shader compilers: GLSL to SPIR-V and SPIR-V to other languages
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   # the Material Icons font and its name-to-code-point list, embedded into the core library

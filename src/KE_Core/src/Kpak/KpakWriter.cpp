@@ -12,6 +12,8 @@
 #include <new>
 #include <numeric>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDefaultLZ4Level = 9;
@@ -194,7 +196,13 @@ bool KpakWriter::write(const std::string& path) const
     }
     h.tocHash = Kpak::hash64ForVersion(Kpak::k_version, toc.data(), toc.size());
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Never replace a folder or a device given as the target.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return false;
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
         return false;
     // The magic goes in last, so a file whose writing was cut short (even by a
@@ -207,10 +215,14 @@ bool KpakWriter::write(const std::string& path) const
         ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     }
     ok = ok && std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
-         std::fwrite(Kpak::k_magic, 1, sizeof Kpak::k_magic, file) == sizeof Kpak::k_magic;
+         std::fwrite(Kpak::k_magic, 1, sizeof Kpak::k_magic, file) == sizeof Kpak::k_magic &&
+         std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
     ok = std::fclose(file) == 0 && ok;
-    std::error_code ec;
-    if (!ok && std::filesystem::is_regular_file(path, ec)) // never a device given as the target
-        std::filesystem::remove(path, ec);
+    if (ok) {
+        std::filesystem::rename(temporary, path, ec);
+        ok = !ec;
+    }
+    if (!ok)
+        std::filesystem::remove(temporary, ec);
     return ok;
 }
