@@ -8,7 +8,11 @@
 #include <glm/vec3.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+class KestrixWorld;
 
 class PhysicsWorld {
 public:
@@ -25,6 +29,13 @@ public:
     // The desired velocity of the entity's character for the next step;
     // nothing for an entity without a character.
     void setCharacterVelocity(entt::entity entity, const glm::vec3& velocity);
+    // Adds the bodies of these entities in one batch.
+    void addEntities(KestrixWorld& world, const std::vector<uint32_t>& entities);
+    // Removes the bodies of the entity and its descendants; with keepJoints
+    // their joints are rebuilt when the bodies come back.
+    void removeEntityTree(KestrixWorld& world, entt::entity entity, bool keepJoints);
+    // The number of bodies in the simulation.
+    size_t bodyCount() const;
 
 private:
     std::unique_ptr<Impl> impl;

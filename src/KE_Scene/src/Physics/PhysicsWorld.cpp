@@ -15,3 +15,16 @@ size_t PhysicsWorld::shiftOrigin(const glm::vec3& /*offset*/)
 void PhysicsWorld::setCharacterVelocity(entt::entity /*entity*/, const glm::vec3& /*velocity*/)
 {
 }
+
+void PhysicsWorld::addEntities(KestrixWorld& /*world*/, const std::vector<uint32_t>& /*entities*/)
+{
+}
+
+void PhysicsWorld::removeEntityTree(KestrixWorld& /*world*/, entt::entity /*entity*/, bool /*keepJoints*/)
+{
+}
+
+size_t PhysicsWorld::bodyCount() const
+{
+    return 0;
+}
