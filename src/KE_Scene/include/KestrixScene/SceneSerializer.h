@@ -102,6 +102,13 @@ public:
     // for one additive load each; a document it cannot cut comes back whole.
     static std::vector<nlohmann::json> sliceForAdditiveLoad(nlohmann::json&& document, uint64_t maxEntities);
 
+    // --- Prefab instances ---
+
+    // The instance roots whose first binding for the entity's id names a
+    // prefab record, in the order of the instance storage; empty for an
+    // invalid entity or one without an id.
+    std::vector<entt::entity> prefabInstancesBinding(KestrixWorld& world, entt::entity entity);
+
     // --- Shared encodings ---
 
     // True for the 46 component scene keys and "__name".

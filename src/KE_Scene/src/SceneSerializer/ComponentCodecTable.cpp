@@ -17,6 +17,17 @@ ComponentCodec transform2dCodec();
 ComponentCodec meshCodec();
 ComponentCodec materialCodec();
 ComponentCodec inactiveCodec();
+ComponentCodec lodCodec();
+ComponentCodec stateMachineCodec();
+ComponentCodec sequencePlayerCodec();
+ComponentCodec propertyAnimatorCodec();
+ComponentCodec ikCodec();
+ComponentCodec rootMotionCodec();
+ComponentCodec animationLayersCodec();
+ComponentCodec animatorBlendCodec();
+ComponentCodec animatorCodec();
+ComponentCodec skeletalMeshCodec();
+ComponentCodec prefabCodec();
 
 namespace {
 
@@ -45,7 +56,7 @@ constexpr CodecEntry kCodecTable[] = {
     {"characterController", nullptr},
     {"saveState", nullptr},
     {"streaming", nullptr},
-    {"prefab", nullptr},
+    {"prefab", prefabCodec},
     {"script", nullptr},
     {"environment", nullptr},
     {"weather", nullptr},
@@ -53,19 +64,19 @@ constexpr CodecEntry kCodecTable[] = {
     {"audiosource", nullptr},
     {"audiolistener", nullptr},
     {"particlesystem", nullptr},
-    {"skeletalmesh", nullptr},
-    {"animator", nullptr},
-    {"animatorblend", nullptr},
-    {"animationlayers", nullptr},
-    {"rootmotion", nullptr},
-    {"ik", nullptr},
-    {"propertyanimator", nullptr},
-    {"sequenceplayer", nullptr},
+    {"skeletalmesh", skeletalMeshCodec},
+    {"animator", animatorCodec},
+    {"animatorblend", animatorBlendCodec},
+    {"animationlayers", animationLayersCodec},
+    {"rootmotion", rootMotionCodec},
+    {"ik", ikCodec},
+    {"propertyanimator", propertyAnimatorCodec},
+    {"sequenceplayer", sequencePlayerCodec},
     {"navmesh", nullptr},
     {"navagent", nullptr},
     {"foliage", nullptr},
-    {"animstatemachine", nullptr},
-    {"lod", nullptr},
+    {"animstatemachine", stateMachineCodec},
+    {"lod", lodCodec},
     {"uicanvas", nullptr},
     {"uielement", nullptr},
     {"uitext", nullptr},
