@@ -250,6 +250,8 @@ void Application::runFrames(Frame& frame, int& exitCode)
                    (unsigned long long)exitAfter);
             running = false;
         }
+        runAutoCapture();
+        captureFrameImage();
 
         if (dt > 0.25 && frameCount > 10 && rateLimitPass(hitchNextAllowedMs, 1000))
             KE_LOG(Core, Warning, "Frame hitch: %.1f ms (frame %llu)", dt * 1000.0,
@@ -260,10 +262,12 @@ void Application::runFrames(Frame& frame, int& exitCode)
             ProfileScope scope("WaitForFrame");
             renderer->WaitForFrame();
         }
+        pushSyntheticInput();
         {
             ProfileScope scope("PollEvents");
             window->PollEvents();
         }
+        logInputEventCount();
         if (window->ShouldClose())
             break;
         input.PollGamepads();

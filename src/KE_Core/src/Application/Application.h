@@ -138,6 +138,11 @@ private:
     int shutDown(int exitCode);
     void routeEvent(const SDL_Event& event);
     void applyVSync(bool enabled);
+    // Automated runs (see AutomatedRun.h), at their places in the frame loop.
+    void runAutoCapture();
+    void captureFrameImage();
+    void pushSyntheticInput();
+    void logInputEventCount();
 };
 
 } // namespace KE
