@@ -292,6 +292,36 @@ public:
     // Forgets that a file holds the id (after it was deleted or moved).
     bool forgetDiskAsset(KE::UUID id);
 
+    // --- hot reload and reference retargeting ---
+    // One move handed to on-disk retargeting: content paths as references store them.
+    struct MoveSpec {
+        std::string from;
+        std::string to;
+        bool isFolder = false; // paths inside the folder move with it
+    };
+
+    // One pass over the files loaded assets came from: each file whose write
+    // time changed is read and parsed first, and only a complete, readable
+    // file replaces the loaded record (same id, new record). A file caught
+    // while being written keeps the loaded copy and is looked at again on the
+    // next pass; a pinned asset keeps its copy and is reported once. Returns
+    // the ids reloaded, in order.
+    std::vector<KE::UUID> pollHotReload();
+    // Moves the manager's own bookkeeping (path indexes, disk paths, record
+    // paths) from the old path to the new one; references inside loaded
+    // records follow when the records are loaded again.
+    void retargetAssetReferencesInMemory(const std::string& oldPath, const std::string& newPath,
+                                         bool isFolder);
+    // Rewrites the references in the .kasset files below the content root and
+    // in the project file beside it, each file replaced atomically; returns
+    // how many files were rewritten. Touches files only, so it may run on a
+    // background thread while the content root stays put.
+    uint64_t retargetAssetReferencesOnDisk(const std::vector<MoveSpec>& moves) const;
+    uint64_t retargetAssetReferencesOnDisk(const std::string& oldPath, const std::string& newPath,
+                                           bool isFolder) const;
+    // Both of the above, in memory first; returns the on-disk count.
+    uint64_t retargetAssetReferences(const std::string& oldPath, const std::string& newPath, bool isFolder);
+
     // --- saving ---
     // Writes a loaded asset to the file its content path maps to, atomically.
     // Refused while the project write gate is locked. A null id gets a fresh one.
