@@ -34,6 +34,8 @@ struct ComponentCodec {
     void (*transfer)(entt::registry& src, entt::entity from, entt::registry& dst, entt::entity to) = nullptr;
     // Removes the component when present.
     void (*remove)(entt::registry& reg, entt::entity e) = nullptr;
+    // Replaces the component the entity has with a default-constructed one (update signal).
+    void (*reset)(entt::registry& reg, entt::entity e) = nullptr;
 
     bool presentOn(const entt::registry& reg, entt::entity e) const
     {
@@ -81,6 +83,12 @@ ComponentCodec makeComponentCodec(const char* key)
             dst.emplace_or_replace<T>(to, std::move(src.get<T>(from)));
     };
     codec.remove = [](entt::registry& reg, entt::entity e) { reg.remove<T>(e); };
+    codec.reset = [](entt::registry& reg, entt::entity e) {
+        if constexpr (std::is_empty_v<T>)
+            reg.patch<T>(e); // a tag has nothing to reset, but listeners still see the update
+        else
+            reg.replace<T>(e, T{});
+    };
     return codec;
 }
 

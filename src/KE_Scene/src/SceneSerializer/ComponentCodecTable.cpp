@@ -17,6 +17,32 @@ ComponentCodec transform2dCodec();
 ComponentCodec meshCodec();
 ComponentCodec materialCodec();
 ComponentCodec inactiveCodec();
+ComponentCodec cameraCodec();
+ComponentCodec movementCodec();
+ComponentCodec networkCodec();
+ComponentCodec cameraRigCodec();
+ComponentCodec lightCodec();
+ComponentCodec decalCodec();
+ComponentCodec ropeCodec();
+ComponentCodec splineCodec();
+ComponentCodec trailCodec();
+ComponentCodec rigidBodyCodec();
+ComponentCodec colliderCodec();
+ComponentCodec jointCodec();
+ComponentCodec characterControllerCodec();
+ComponentCodec saveStateCodec();
+ComponentCodec streamingCodec();
+ComponentCodec scriptCodec();
+ComponentCodec environmentCodec();
+ComponentCodec weatherCodec();
+ComponentCodec audioSourceCodec();
+ComponentCodec audioListenerCodec();
+ComponentCodec particleSystemCodec();
+ComponentCodec uiCanvasCodec();
+ComponentCodec uiElementCodec();
+ComponentCodec uiTextCodec();
+ComponentCodec uiImageCodec();
+ComponentCodec uiButtonCodec();
 ComponentCodec lodCodec();
 ComponentCodec stateMachineCodec();
 ComponentCodec sequencePlayerCodec();
@@ -41,29 +67,29 @@ constexpr CodecEntry kCodecTable[] = {
     {"transform2d", transform2dCodec},
     {"mesh", meshCodec},
     {"material", materialCodec},
-    {"camera", nullptr},
-    {"movement", nullptr},
-    {"network", nullptr},
-    {"cameraRig", nullptr},
-    {"light", nullptr},
-    {"decal", nullptr},
-    {"rope", nullptr},
-    {"spline", nullptr},
-    {"trail", nullptr},
-    {"rigidbody", nullptr},
-    {"collider", nullptr},
-    {"joint", nullptr},
-    {"characterController", nullptr},
-    {"saveState", nullptr},
-    {"streaming", nullptr},
+    {"camera", cameraCodec},
+    {"movement", movementCodec},
+    {"network", networkCodec},
+    {"cameraRig", cameraRigCodec},
+    {"light", lightCodec},
+    {"decal", decalCodec},
+    {"rope", ropeCodec},
+    {"spline", splineCodec},
+    {"trail", trailCodec},
+    {"rigidbody", rigidBodyCodec},
+    {"collider", colliderCodec},
+    {"joint", jointCodec},
+    {"characterController", characterControllerCodec},
+    {"saveState", saveStateCodec},
+    {"streaming", streamingCodec},
     {"prefab", prefabCodec},
-    {"script", nullptr},
-    {"environment", nullptr},
-    {"weather", nullptr},
+    {"script", scriptCodec},
+    {"environment", environmentCodec},
+    {"weather", weatherCodec},
     {"terrain", nullptr},
-    {"audiosource", nullptr},
-    {"audiolistener", nullptr},
-    {"particlesystem", nullptr},
+    {"audiosource", audioSourceCodec},
+    {"audiolistener", audioListenerCodec},
+    {"particlesystem", particleSystemCodec},
     {"skeletalmesh", skeletalMeshCodec},
     {"animator", animatorCodec},
     {"animatorblend", animatorBlendCodec},
@@ -77,11 +103,11 @@ constexpr CodecEntry kCodecTable[] = {
     {"foliage", nullptr},
     {"animstatemachine", stateMachineCodec},
     {"lod", lodCodec},
-    {"uicanvas", nullptr},
-    {"uielement", nullptr},
-    {"uitext", nullptr},
-    {"uiimage", nullptr},
-    {"uibutton", nullptr},
+    {"uicanvas", uiCanvasCodec},
+    {"uielement", uiElementCodec},
+    {"uitext", uiTextCodec},
+    {"uiimage", uiImageCodec},
+    {"uibutton", uiButtonCodec},
     {"inactive", inactiveCodec},
 };
 
