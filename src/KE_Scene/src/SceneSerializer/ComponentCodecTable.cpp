@@ -17,6 +17,8 @@ ComponentCodec transform2dCodec();
 ComponentCodec meshCodec();
 ComponentCodec materialCodec();
 ComponentCodec inactiveCodec();
+ComponentCodec navAgentCodec();
+ComponentCodec navMeshCodec();
 ComponentCodec cameraCodec();
 ComponentCodec movementCodec();
 ComponentCodec networkCodec();
@@ -98,8 +100,8 @@ constexpr CodecEntry kCodecTable[] = {
     {"ik", ikCodec},
     {"propertyanimator", propertyAnimatorCodec},
     {"sequenceplayer", sequencePlayerCodec},
-    {"navmesh", nullptr},
-    {"navagent", nullptr},
+    {"navmesh", navMeshCodec},
+    {"navagent", navAgentCodec},
     {"foliage", nullptr},
     {"animstatemachine", stateMachineCodec},
     {"lod", lodCodec},
