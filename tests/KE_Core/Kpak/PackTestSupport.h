@@ -40,6 +40,11 @@ inline Bytes container(KE::AssetType type, KE::UUID id, const std::string& path,
     return w.toBytes(static_cast<uint16_t>(type));
 }
 
+inline Bytes bytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
 inline Bytes stringPayload(const std::string& s)
 {
     Bytes out;
