@@ -118,9 +118,10 @@ TEST(PackRewrite, MeshMaterialPathsBecomeIds)
     EXPECT_TRUE(sections[2].materialId.isNull());
     for (const auto& s : sections)
         EXPECT_TRUE(s.materialPath.empty());
+    // In chunk order: MREF, then the sections.
     EXPECT_EQ(
         deps.refs,
-        (Refs{{"Materials/M.kasset", kMat}, {"Materials/Gone.kasset", {}}, {"Outside/Nowhere.kasset", {}}}));
+        (Refs{{"Outside/Nowhere.kasset", {}}, {"Materials/M.kasset", kMat}, {"Materials/Gone.kasset", {}}}));
 
     // The runtime decoder reads the id in place of the path.
     mesh.materialPath = "Materials/M.kasset";
