@@ -17,6 +17,7 @@ ComponentCodec transform2dCodec();
 ComponentCodec meshCodec();
 ComponentCodec materialCodec();
 ComponentCodec inactiveCodec();
+ComponentCodec foliageCodec();
 ComponentCodec navAgentCodec();
 ComponentCodec navMeshCodec();
 ComponentCodec cameraCodec();
@@ -102,7 +103,7 @@ constexpr CodecEntry kCodecTable[] = {
     {"sequenceplayer", sequencePlayerCodec},
     {"navmesh", navMeshCodec},
     {"navagent", navAgentCodec},
-    {"foliage", nullptr},
+    {"foliage", foliageCodec},
     {"animstatemachine", stateMachineCodec},
     {"lod", lodCodec},
     {"uicanvas", uiCanvasCodec},
