@@ -3,6 +3,7 @@
 #include "GlobalStateTestSupport.h"
 
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using KE::LogLevel;
@@ -194,6 +195,31 @@ TEST_F(FolderTrees, EngineTreeMergesOverridesAndRemoteAssetsInSortedPlaces)
     EXPECT_EQ(file(tree, "passwd"), nullptr);
     EXPECT_EQ(file(tree, "Escape.kasset"), nullptr);
     EXPECT_EQ(child(tree, "etc"), nullptr);
+}
+
+TEST_F(FolderTrees, RefreshesOnWorkersSwapWhileReadersWalkTheTree)
+{
+    for (int i = 0; i < 20; ++i)
+        touch(content / ("Folder" + std::to_string(i % 4)) / ("File" + std::to_string(i) + ".kasset"));
+    const uint64_t before = state->contentRevision.load();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([this] {
+            for (int i = 0; i < 15; ++i)
+                state->refreshContentFolder();
+        });
+    size_t walked = 0;
+    while (state->contentRevision.load() < before + 45) {
+        auto [tree, lock] = state->readContentFolder();
+        for (const auto& sub : tree.subfolders)
+            walked += sub->files.size();
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(state->contentRevision.load(), before + 45);
+    EXPECT_EQ(folderNames(state->readContentFolder().first),
+              (std::vector<std::string>{"Folder0", "Folder1", "Folder2", "Folder3"}));
+    EXPECT_EQ(walked % 20, 0u) << "a reader only ever sees whole trees";
 }
 
 TEST_F(FolderTrees, MissingEngineFolderWarnsAndKeepsTheTree)
