@@ -77,7 +77,6 @@ TEST_F(FoliageCodecs, StoredFormsReadAndWriteBack)
           {"contributesAO", false},
           {"shadowDistance", 5}},
          with(single, {{"lodHysteresis", 0.0},
-                       {"heightMin", -10000.0},
                        {"heightMax", 3.0},
                        {"bucketSize", 16.0},
                        {"castsShadow", false},
