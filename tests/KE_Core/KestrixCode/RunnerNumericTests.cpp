@@ -148,3 +148,59 @@ TEST(RunnerNumeric, NumbersShowTheirNodeAsTheExecutionSite)
     EXPECT_EQ(site, hp);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"showSelf"}));
 }
+
+// A local set straight from a number-producing node holds exactly the Value a
+// class variable receives from the same node through the Value path.
+TEST(RunnerNumeric, LocalsSetFromNumbersHoldWhatTheValuePathGives)
+{
+    GraphBuilder b;
+    const int32_t fn = b.function("Probe");
+    const int32_t divide = b.add(NodeType::Divide, [](Node& n) {
+        n.pinDefaults[0] = fl(7.9f);
+        n.pinDefaults[1] = fl(-2.0f);
+    });
+    const std::vector<int32_t> sources = {
+        b.floatLit(-3.75f),
+        b.intLit(-9),
+        b.add(NodeType::BoolLiteral, [](Node& n) { n.f[0] = 1.0f; }),
+        divide,
+        b.add(NodeType::Divide), // by zero: 0 and its error
+        b.add(NodeType::Greater, [](Node& n) { n.pinDefaults[0] = fl(2.0f); }),
+        b.add(NodeType::Not),
+    };
+    std::vector<int32_t> chain = {fn};
+    int32_t k = 0;
+    for (const int32_t source : sources) {
+        for (PinType type : {PinType::Float, PinType::Int, PinType::Bool}) {
+            const std::string name = std::to_string(k++);
+            Variable local;
+            local.name = "l" + name;
+            local.type = type;
+            local.scope = fn;
+            b.g.variables.push_back(local);
+            const int32_t setLocal = b.setVar("l" + name, type);
+            const int32_t copyOut = b.setVar("c" + name, type);
+            const int32_t direct = b.setVar("d" + name, type);
+            b.data(source, 0, setLocal, 0);
+            b.data(b.getVar("l" + name, type), 0, copyOut, 0);
+            b.data(source, 0, direct, 0);
+            chain.insert(chain.end(), {setLocal, copyOut, direct});
+        }
+    }
+    b.chain(chain);
+
+    RecordingHost host;
+    ASSERT_TRUE(Runner(b.g, host.context()).callFunction("Probe", true, {}, nullptr));
+    for (int32_t i = 0; i < k; ++i) {
+        const Value& viaLocal = host.vars["c" + std::to_string(i)];
+        const Value& direct = host.vars["d" + std::to_string(i)];
+        EXPECT_EQ(viaLocal.type, direct.type) << i;
+        EXPECT_EQ(std::memcmp(&viaLocal.f, &direct.f, sizeof(float)), 0) << i;
+        EXPECT_EQ(viaLocal.i, direct.i) << i;
+        EXPECT_EQ(viaLocal.b, direct.b) << i;
+        EXPECT_EQ(viaLocal.d, direct.d) << i;
+        EXPECT_FALSE(viaLocal.arr) << i;
+    }
+    EXPECT_EQ(describe(host.vars["c9"]), "F:-3.95");
+    EXPECT_EQ(describe(host.vars["c10"]), "I:-3");
+}

@@ -273,6 +273,10 @@ private:
     KC_LOCAL Scalar evalScalar(const Node& node, int32_t output, int32_t depth, PinType want);
     KC_LOCAL Scalar mathScalar(const Node& node, int32_t depth);
     KC_LOCAL static Scalar literalScalar(const Node& node);
+    // True, with the number, when data input k is a Float, Int or Bool pin of
+    // type `want` fed by a literal, math or logic node: pull(node, k, depth)
+    // would then give exactly toValue(out).
+    KC_LOCAL bool pureNumberInput(const Node& node, int32_t input, int32_t depth, PinType want, Scalar& out);
 
 #undef KC_LOCAL
 

@@ -267,7 +267,10 @@ void Runner::execSetVariable(const Node& node, int32_t depth)
     }
     if (!frameFor(var->scope))
         return;
-    Value value = coerce(pull(node, 0, depth + 1), node.propType);
+    Scalar number;
+    Value value = pureNumberInput(node, 0, depth + 1, node.propType, number)
+                      ? detail::toValue(number)
+                      : coerce(pull(node, 0, depth + 1), node.propType);
     if (CallFrame* frame = frameFor(var->scope))
         frame->locals[node.s] = std::move(value);
 }

@@ -83,6 +83,40 @@ Runner::Scalar Runner::numberInput(const Node& node, int32_t input, int32_t dept
     return detail::scalarOf(pull(node, input, depth));
 }
 
+bool Runner::pureNumberInput(const Node& node, int32_t input, int32_t depth, PinType want, Scalar& out)
+{
+    if (!detail::isNumber(want))
+        return false;
+    const NodeInfo* ni = wiring(node);
+    if (!ni || input < 0 || input >= static_cast<int32_t>(ni->inputs.size()))
+        return false;
+    const InputInfo& in = ni->inputs[static_cast<size_t>(input)];
+    if (in.desc.arr || in.desc.type != want || in.source < 0)
+        return false;
+    const Node& src = graph_.nodes[static_cast<size_t>(in.source)];
+    // Kinds whose Value is built from their number alone; the pass-through
+    // kinds (variables, loop elements, arguments) may carry more than a number.
+    switch (src.type) {
+    case NodeType::FloatLiteral:
+    case NodeType::IntLiteral:
+    case NodeType::BoolLiteral:
+    case NodeType::Add:
+    case NodeType::Subtract:
+    case NodeType::Multiply:
+    case NodeType::Divide:
+    case NodeType::Greater:
+    case NodeType::Less:
+    case NodeType::Equals:
+    case NodeType::And:
+    case NodeType::Or:
+    case NodeType::Not:
+        out = evalScalar(src, in.sourceOutput, depth, want);
+        return true;
+    default:
+        return false;
+    }
+}
+
 Runner::Scalar Runner::evalScalar(const Node& node, int32_t output, int32_t depth, PinType want)
 {
     if (!enterData(depth))
