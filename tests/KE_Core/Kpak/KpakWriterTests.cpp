@@ -112,4 +112,44 @@ TEST_F(KpakWriterFailure, AnInterruptedWriteRemovesThePartialArchive)
     EXPECT_TRUE(exitedCleanly(status)) << status;
 }
 
+// The archive is replaced only once the new one is complete: a failed write
+// leaves the previous archive as it was and no temporary file behind.
+TEST_F(KpakWriterFailure, AFailedWriteKeepsThePreviousArchive)
+{
+    TempDir dir;
+    const std::string path = (dir / "game.kpak").string();
+    KpakWriter previous;
+    previous.addEntry({1, 1}, Bytes(10, 'p'), Kpak::PackSettings{});
+    ASSERT_TRUE(previous.write(path));
+    const Bytes before = readBytes(path);
+
+    const int status = runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200000, 200000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        KpakWriter writer;
+        writer.addEntry({1, 1}, noiseBytes(1 << 20, 1), Kpak::PackSettings{});
+        _exit(writer.write(path) ? 3 : 0);
+    });
+    EXPECT_TRUE(exitedCleanly(status)) << status;
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    KpakReader reader;
+    EXPECT_TRUE(reader.open(path));
+
+    // A folder at the target is never replaced.
+    std::filesystem::create_directories(dir / "folder.kpak");
+    EXPECT_FALSE(previous.write((dir / "folder.kpak").string()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.kpak"));
+
+    // A good write replaces the archive whole.
+    KpakWriter next;
+    next.addEntry({2, 2}, Bytes(5, 'n'), Kpak::PackSettings{});
+    ASSERT_TRUE(next.write(path));
+    ASSERT_TRUE(reader.open(path));
+    EXPECT_TRUE(reader.hasEntry({2, 2}));
+    EXPECT_FALSE(reader.hasEntry({1, 1}));
+}
+
 } // namespace
