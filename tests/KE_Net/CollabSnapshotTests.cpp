@@ -229,6 +229,30 @@ TEST_F(CollabSnapshot, ASecondBeginStartsOver)
     EXPECT_EQ(client.scene.applied, (Bytes{7, 8}));
 }
 
+// Headers cut short are dropped with a line; a transfer under way goes on.
+TEST_F(CollabSnapshot, ShortBeginsAndChunkHeadersAreIgnored)
+{
+    CaptureSink log;
+    ScriptedEnd client(NetRole::Client, clientConfig("Ann"));
+    acceptScripted(client);
+    const Bytes begin = snapshotBeginBody(4, 1, 9);
+    client.deliver(1, 1029, Bytes(begin.begin(), begin.end() - 1));
+    EXPECT_EQ(log.count("Collab: malformed snapshot begin from the host — ignored"), 1);
+    EXPECT_FALSE(client.collab.snapshotActive);
+    EXPECT_EQ(client.collab.sequence, 0u);
+
+    client.deliver(1, 1029, begin);
+    client.deliver(1, 1030, Bytes{0, 0, 0, 0, 4, 0}); // index, then half a length
+    EXPECT_EQ(log.count("Collab: malformed snapshot chunk from the host — ignored"), 1);
+    EXPECT_TRUE(client.collab.snapshotActive);
+    EXPECT_EQ(client.collab.snapshotReceived, 0u);
+    client.deliver(1, 1030, snapshotChunkBody(0, Bytes{1, 2, 3, 4}));
+    client.deliver(1, 1031, {});
+    EXPECT_TRUE(client.collab.joined);
+    EXPECT_EQ(client.scene.applied, (Bytes{1, 2, 3, 4}));
+    EXPECT_TRUE(client.events.rejected.empty());
+}
+
 class CollabSnapshotOverLink : public ::testing::TestWithParam<Link> {};
 
 TEST_P(CollabSnapshotOverLink, ALargeSceneArrivesWhole)
