@@ -17,6 +17,8 @@ using ke::test::CaptureSink;
 
 class IntegrityProbeTest : public ke::test::LogTest {};
 
+const std::string kHash(64, 'a');
+
 // A computation that waits until released, counting its calls.
 struct Gate {
     std::mutex mutex;
@@ -101,7 +103,8 @@ TEST_F(IntegrityProbeTest, FailedJobLogsAndCanBeStartedAgain)
     p.runNow({}); // the same failure on the calling thread
     EXPECT_EQ(p.state(), ProbeState::NotStarted);
 
-    p.setManifest({{FileKind::Pak, "b", "2"}, {FileKind::Executable, "a", "1"}});
+    EXPECT_TRUE(
+        p.setManifest({{FileKind::Pak, "b", std::string(16, '2')}, {FileKind::Executable, "a", kHash}}));
     EXPECT_EQ(p.state(), ProbeState::Ready);
     EXPECT_EQ(p.manifest()[0].path, "a") << "sorted";
     p.start({});
@@ -114,6 +117,37 @@ TEST_F(IntegrityProbeTest, FailedJobLogsAndCanBeStartedAgain)
     p.waitForJob();
     ASSERT_EQ(p.state(), ProbeState::Ready);
     EXPECT_EQ(p.manifest()[0].digest, "000000000000001f");
+}
+
+TEST_F(IntegrityProbeTest, DamagedManifestsAreRefusedAndChangeNothing)
+{
+    IntegrityProbe p;
+    ASSERT_TRUE(p.setManifest({{FileKind::Library, "libgame.so", kHash}}));
+    const struct {
+        const char* what;
+        Manifest manifest;
+    } damaged[] = {
+        {"unknown kind", {{static_cast<FileKind>(9), "x", kHash}}},
+        {"no name", {{FileKind::Library, "", kHash}}},
+        {"a folder", {{FileKind::Library, "../libgame.so", kHash}}},
+        {"short digest", {{FileKind::Executable, "game", "abc"}}},
+        {"upper-case digest", {{FileKind::Executable, "game", std::string(64, 'A')}}},
+        {"pak digest too long", {{FileKind::Pak, "Game.kpak", kHash}}},
+        {"twice", {{FileKind::Library, "a.so", kHash}, {FileKind::Library, "a.so", kHash}}},
+    };
+    CaptureSink sink;
+    for (const auto& k : damaged) {
+        EXPECT_FALSE(p.setManifest(k.manifest)) << k.what;
+        ASSERT_EQ(p.manifest().size(), 1u) << k.what;
+        EXPECT_EQ(p.manifest()[0].path, "libgame.so") << k.what;
+    }
+    EXPECT_TRUE(
+        sink.has(KE::Log::Cat::AntiCheat, KE::LogLevel::Error,
+                 "IntegrityProbe: the manifest given is damaged: Entry 0 has an unknown file kind — kept the "
+                 "current manifest"));
+    std::string reason;
+    EXPECT_FALSE(checkManifest(damaged[3].manifest, &reason));
+    EXPECT_EQ(reason, "Entry 0 has a digest that is not 64 lower-case hex digits");
 }
 
 TEST_F(IntegrityProbeTest, RunNowComputesOnTheCallingThread)

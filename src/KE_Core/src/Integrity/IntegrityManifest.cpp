@@ -99,6 +99,40 @@ Manifest probe(const Inputs& inputs)
     return manifest;
 }
 
+bool checkManifest(const Manifest& manifest, std::string* reason)
+{
+    auto refuse = [&](size_t index, const std::string& why) {
+        if (reason)
+            *reason = "Entry " + std::to_string(index) + " " + why;
+        return false;
+    };
+    for (size_t i = 0; i < manifest.size(); ++i) {
+        const Entry& e = manifest[i];
+        if (e.kind != FileKind::Executable && e.kind != FileKind::Library && e.kind != FileKind::Pak)
+            return refuse(i, "has an unknown file kind");
+        if (e.path.empty())
+            return refuse(i, "has no file name");
+        if (e.kind != FileKind::Pak && e.path.find_first_of("/\\") != std::string::npos)
+            return refuse(i, "names a folder, not a bare file name");
+        const size_t digits = e.kind == FileKind::Pak ? 16 : 64;
+        const bool hex = std::all_of(e.digest.begin(), e.digest.end(),
+                                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+        if (e.digest.size() != digits || !hex)
+            return refuse(i, "has a digest that is not " + std::to_string(digits) + " lower-case hex digits");
+    }
+    Manifest sorted = manifest;
+    std::sort(sorted.begin(), sorted.end(), entryLess);
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (!entryLess(sorted[i - 1], sorted[i])) {
+            if (reason)
+                *reason =
+                    std::string(fileKindName(sorted[i].kind)) + " " + sorted[i].path + " is listed twice";
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<Difference> compare(const Manifest& reference, const Manifest& other)
 {
     Manifest ref = reference;

@@ -82,11 +82,19 @@ void IntegrityProbe::computeAndPublish(const Compute& compute, const Inputs& inp
            failure.c_str());
 }
 
-void IntegrityProbe::setManifest(Manifest manifest)
+bool IntegrityProbe::setManifest(Manifest manifest)
 {
     waitForJob();
+    std::string reason;
+    if (!checkManifest(manifest, &reason)) {
+        KE_LOG(AntiCheat, Error,
+               "IntegrityProbe: the manifest given is damaged: %s — kept the current manifest",
+               reason.c_str());
+        return false;
+    }
     std::sort(manifest.begin(), manifest.end(), entryLess);
     publish(std::move(manifest));
+    return true;
 }
 
 void IntegrityProbe::publish(Manifest manifest)

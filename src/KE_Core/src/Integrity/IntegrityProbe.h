@@ -34,8 +34,10 @@ public:
     void start(Inputs inputs);
     // Computes on the calling thread, after the pending job.
     void runNow(const Inputs& inputs);
-    // Publishes a manifest that came from elsewhere (sorted first).
-    void setManifest(Manifest manifest);
+    // Publishes a manifest that came from elsewhere (sorted first). A damaged
+    // one (see checkManifest) is refused with an error logged, and the
+    // published manifest and state stay as they were.
+    bool setManifest(Manifest manifest);
     void publish(Manifest manifest);
     Manifest manifest() const;
     // Back to NotStarted with an empty manifest, after the pending job.
