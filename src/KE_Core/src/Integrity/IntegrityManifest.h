@@ -53,7 +53,7 @@ Manifest probe(const Inputs& inputs);
 // Whether a manifest is well formed: known kinds, a bare file name for the
 // executable and libraries, a non-empty name for archives, lower-case hex
 // digests of the right length (64, or 16 for archives), no entry twice. On
-// false `reason` (when given) names the first problem (one sentence without a final period).
+// false `reason` (when given) names the first problem, without a final period.
 bool checkManifest(const Manifest& manifest, std::string* reason = nullptr);
 
 // Every difference, in manifest order; `reference` is the host's manifest.
