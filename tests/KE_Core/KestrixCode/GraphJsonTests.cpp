@@ -383,7 +383,8 @@ TEST(KestrixCodeGraphJson, UnreadablePartsOfAGoodDocumentAreDroppedAndMissingKey
                                "variables": [{"type": 3}, {"name": "", "type": 3}],
                                "events": [5, {"name": ""}, {"name": "Hit"}],
                                "comments": [5, {"text": "auto id"}],
-                               "extract": {"struct": "S", "map": [5, {"member": "m"}, {"member": "m", "var": "v"}]}})");
+                               "extract": {"struct": "S", "map": [5, {"member": "m"}, {"member": "m", "var": "v"}]},
+                               "version": 2, "future": {"x": 1}})");
     ASSERT_EQ(g.nodes.size(), 2u);
     EXPECT_EQ(g.nodes[0].id, 0);
     ASSERT_EQ(g.nodes[0].pinDefaults.size(), 1u);
@@ -398,6 +399,10 @@ TEST(KestrixCodeGraphJson, UnreadablePartsOfAGoodDocumentAreDroppedAndMissingKey
     EXPECT_EQ(g.nextId, 5);
     ASSERT_EQ(g.extract.map.size(), 1u);
     EXPECT_EQ(g.extract.map[0].var, "v");
+    // Unknown members, a version among them, are ignored and never written.
+    const std::string text = toJson(g);
+    EXPECT_EQ(text.find("version"), std::string::npos);
+    EXPECT_EQ(text.find("future"), std::string::npos);
 }
 
 TEST(KestrixCodeGraphJson, NonFiniteNumbersAreWrittenSoTheGraphLoadsAgain)
