@@ -17,6 +17,7 @@ ComponentCodec transform2dCodec();
 ComponentCodec meshCodec();
 ComponentCodec materialCodec();
 ComponentCodec inactiveCodec();
+ComponentCodec terrainCodec();
 ComponentCodec foliageCodec();
 ComponentCodec navAgentCodec();
 ComponentCodec navMeshCodec();
@@ -89,7 +90,7 @@ constexpr CodecEntry kCodecTable[] = {
     {"script", scriptCodec},
     {"environment", environmentCodec},
     {"weather", weatherCodec},
-    {"terrain", nullptr},
+    {"terrain", terrainCodec},
     {"audiosource", audioSourceCodec},
     {"audiolistener", audioListenerCodec},
     {"particlesystem", particleSystemCodec},
