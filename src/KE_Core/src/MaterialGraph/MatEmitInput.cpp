@@ -130,8 +130,11 @@ const MatGraphLookup& lookupOf(EmitCtx& ctx, const MaterialGraph& graph)
     MatGraphLookup& lookup = ctx.lookups[&graph];
     if (lookup.nodeData != graph.nodes.data() || lookup.nodeCount != graph.nodes.size() ||
         lookup.linkData != graph.links.data() || lookup.linkCount != graph.links.size()) {
-        lookup =
-            MatGraphLookup{graph.nodes.data(), graph.nodes.size(), graph.links.data(), graph.links.size()};
+        lookup = MatGraphLookup();
+        lookup.nodeData = graph.nodes.data();
+        lookup.nodeCount = graph.nodes.size();
+        lookup.linkData = graph.links.data();
+        lookup.linkCount = graph.links.size();
         for (const MatGraphNode& n : graph.nodes)
             lookup.nodes.emplace(n.id, &n);
         for (const MatGraphLink& link : graph.links)
