@@ -213,6 +213,43 @@ int main() { return 0; }
     EXPECT_EQ(status, 0) << readFile(dir / "errors.txt");
 }
 
+// project.kcfg record -> generated header -> a compiled game that rebuilds
+// the record from kConfig and saves it -> the same record.
+TEST(GameBuildConfigHeader, RoundTripsThroughACompiledGame)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "links a plain program against the engine library, which is sanitised in this build";
+#endif
+    TempDir dir;
+    ProjectConfig c = encryptedProject();
+    c.theme = "UI/Theme.kasset";
+    c.bundleId = "org.example.game";
+    c.allowProcesses = true;
+    c.advancedShaderEffects = false;
+    ASSERT_TRUE(KE::writeGameBuildConfigHeader(dir / "KEGameBuildConfig.h", c, nullptr, "Shipping", nullptr));
+    writeFile(dir / "game.cpp", R"(#include KE_GAME_BUILD_CONFIG
+#include <Kpak/ProjectConfig.h>
+int main(int argc, char** argv)
+{
+    ProjectConfig config;
+    KE::projectConfigFromBuildConfig(KE::GameBuild::kConfig, config);
+    return argc == 2 && ProjectConfigLoader::save(argv[1], config) ? 0 : 1;
+}
+)");
+    const std::string src = (ke::test::sourceDir() / "src/KE_Core/src").string();
+    const std::string lib = (ke::test::binaryDir() / "bin").string();
+    const std::string command = "cd '" + dir.path().string() + "' && c++ -std=c++20 -I'" + src +
+                                "' '-DKE_GAME_BUILD_CONFIG=\"KEGameBuildConfig.h\"' game.cpp -o game -L'" +
+                                lib + "' -lKestrixCore -Wl,-rpath,'" + lib +
+                                "' 2> errors.txt && ./game out 2>> errors.txt";
+    std::filesystem::create_directory(dir / "out");
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir / "errors.txt");
+
+    ProjectConfig back;
+    ASSERT_TRUE(ProjectConfigLoader::load(dir / "out", back));
+    EXPECT_EQ(ProjectConfigLoader::encode(back), ProjectConfigLoader::encode(c));
+}
+
 TEST(GameBuildConfigResolve, CompiledInRecordFillsTheProjectConfig)
 {
     const ProjectConfig c = encryptedProject();
