@@ -102,6 +102,36 @@ public:
     // for one additive load each; a document it cannot cut comes back whole.
     static std::vector<nlohmann::json> sliceForAdditiveLoad(nlohmann::json&& document, uint64_t maxEntities);
 
+    // --- Component edits by scene key ---
+
+    // Makes the entity's keyed components match a component payload: the
+    // components it names are read from it, every other keyed component is
+    // removed (a terrain entity keeps its mesh); "__name" renames. False,
+    // with nothing changed, for a dead entity or a payload that is not a
+    // CBOR map or holds a value of the wrong type.
+    bool replaceEntityComponents(KestrixWorld& world, entt::entity entity,
+                                 const std::vector<uint8_t>& payload);
+    // Removes the component of a scene key; false when the entity is dead,
+    // the key unknown or the component absent.
+    static bool removeComponentByKey(KestrixWorld& world, entt::entity entity, const std::string& key);
+    // Puts the component of a scene key back to its defaults in place;
+    // false for "prefab" and "inactive", a dead entity, an unknown key or
+    // an absent component.
+    static bool resetComponentByKey(KestrixWorld& world, entt::entity entity, const std::string& key);
+
+    // --- Component clipboard text ---
+
+    // {"kestrixComponent": key, "values": the component as stored}, indented
+    // by two spaces; empty when the component cannot be copied.
+    static std::string exportComponentText(const KestrixWorld& world, entt::entity entity,
+                                           const std::string& key);
+    // The component key the clipboard text carries; empty when it is not
+    // component clipboard text.
+    static std::string componentKeyOfText(const std::string& text);
+    // Reads the text's component onto the entity (fields it lacks take their
+    // defaults); false, with nothing changed, when the text is refused.
+    static bool importComponentText(KestrixWorld& world, entt::entity entity, const std::string& text);
+
     // --- Prefab instances ---
 
     // The instance roots whose first binding for the entity's id names a
