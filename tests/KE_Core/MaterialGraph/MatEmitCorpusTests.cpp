@@ -435,3 +435,25 @@ TEST(MatEmitCorpusTests, LogicThresholdsInTheShader)
         EXPECT_EQ(checkConstant(g.graph, g.output, 0, {c.expected, c.expected, c.expected}), "");
     }
 }
+
+// Every kind the palette offers, alone, with its outputs feeding every input of
+// the Output node (so every stage), in a surface and in an interface material:
+// families without an emitter in this build still give code that compiles.
+TEST(MatEmitCorpusTests, EveryKindFeedingEveryOutputCompiles)
+{
+    const size_t outputInputs = matNodeDesc(T::Output).inputs.size();
+    ASSERT_GE(outputInputs, 10u);
+    for (float domain : {0.0f, 1.0f}) {
+        for (const MatNodeDesc& desc : matNodeRegistry()) {
+            if (desc.outputs.empty())
+                continue;
+            MatGraphBuilder b;
+            b.out().params[3] = domain;
+            const int id = b.add(desc.type);
+            for (size_t j = 0; j < outputInputs; ++j)
+                b.link(id, static_cast<int>(j % desc.outputs.size()), b.output, static_cast<int>(j));
+            const MatShaderGen gen = generateFragment(b.graph, library().resolver, nullptr);
+            EXPECT_EQ(compileGenerated(gen), "") << desc.name << " domain " << domain;
+        }
+    }
+}

@@ -51,6 +51,23 @@ TEST(MatEmitInterfaceTests, BackdropSamplesOnlyInInterfaceMaterials)
     EXPECT_FALSE(surface.ctx.usesUiBlock || surface.ctx.needsBackdrop || surface.ctx.needsUiBoxSdf);
 }
 
+// The backdrop is a screen image: vertex and domain stage code of an interface
+// material reads black and asks for no declaration.
+TEST(MatEmitInterfaceTests, BackdropSamplesOnlyInTheFragmentStage)
+{
+    for (const char* key : {"vs", "ds", "vs/12"}) {
+        EmitFixture f;
+        f.ctx.uiDomain = true;
+        f.scope.key = key;
+        const auto r = f.run(emitUiNode, f.add(T::Backdrop));
+        EXPECT_TRUE(r.handled);
+        EXPECT_EQ(r.code, std::string("vec3 n7 = vec3(0.0) * 8.000000; // Backdrop: no backdrop in the ") +
+                              (key[0] == 'v' ? "vertex" : "domain") + " stage")
+            << key;
+        EXPECT_FALSE(f.ctx.usesUiBlock || f.ctx.needsBackdrop) << key;
+    }
+}
+
 TEST(MatEmitInterfaceTests, PlainInterfaceReadsAreLeftToOthers)
 {
     for (T type : {T::ElementSize, T::ElementUV, T::BorderDistance, T::ElementState, T::Add}) {

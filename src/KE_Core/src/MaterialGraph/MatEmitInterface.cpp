@@ -22,13 +22,19 @@ bool emitUiNode(EmitCtx& ctx, const Scope& scope, const MatGraphNode& node, cons
     }
     case MatNodeType::Backdrop: {
         const std::string radius = inputExpr(ctx, scope, node, 0, MatPinType::Float);
-        if (ctx.uiDomain) {
+        const MatStage stage = scopeStage(scope);
+        if (!ctx.uiDomain) {
+            // Only interface materials have a backdrop to sample.
+            code = "vec3 " + var + " = vec3(0.0) * " + radius + "; // Backdrop: UI domain only";
+        } else if (stage != MatStage::Fragment) {
+            // The backdrop is a screen image: only the fragment stage declares
+            // and samples it (World Position Offset code would not compile).
+            code = "vec3 " + var + " = vec3(0.0) * " + radius + "; // Backdrop: no backdrop in the " +
+                   (stage == MatStage::Vertex ? "vertex" : "domain") + " stage";
+        } else {
             ctx.usesUiBlock = true;
             ctx.needsBackdrop = true;
             code = "vec3 " + var + " = keBackdropBlur(" + radius + ");";
-        } else {
-            // Only interface materials have a backdrop to sample.
-            code = "vec3 " + var + " = vec3(0.0) * " + radius + "; // Backdrop: UI domain only";
         }
         return true;
     }
