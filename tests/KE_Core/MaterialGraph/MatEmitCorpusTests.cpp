@@ -457,3 +457,22 @@ TEST(MatEmitCorpusTests, EveryKindFeedingEveryOutputCompiles)
         }
     }
 }
+
+// What each corpus graph computes for one output, moved into World Position
+// Offset and Displacement, compiles in the vertex and domain stages too.
+TEST(MatEmitCorpusTests, EveryOutputsCodeAlsoCompilesInTheOtherStages)
+{
+    for (const CorpusCase& k : corpus()) {
+        std::vector<MatGraphLink> feeds;
+        for (const MatGraphLink& link : k.g.graph.links)
+            if (link.dstNode == k.g.output && link.dstPin != 8 && link.dstPin != 9)
+                feeds.push_back(link);
+        for (const MatGraphLink& feed : feeds) {
+            MaterialGraph graph = k.g.graph;
+            for (int pin : {8, 9})
+                ASSERT_TRUE(graph.connect(feed.srcNode, feed.srcPin, k.g.output, pin));
+            const MatShaderGen gen = generateFragment(graph, library().resolver, nullptr);
+            EXPECT_EQ(compileGenerated(gen), "") << k.name << ", output " << feed.dstPin;
+        }
+    }
+}
