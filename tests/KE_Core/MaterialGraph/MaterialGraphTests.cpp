@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace KE;
 
 namespace {
@@ -34,6 +36,16 @@ TEST(MaterialGraphTests, NewMaterialAndFunctionGraphs)
     EXPECT_EQ(function.nodes[1].type, MatNodeType::FnOutput);
     EXPECT_EQ(function.links, std::vector<MatGraphLink>{link(1, 0, 2, 0)});
     EXPECT_EQ(function.nextId, 3);
+}
+
+TEST(MaterialGraphTests, TheIdCounterStopsAtTheTopOfItsRange)
+{
+    MaterialGraph g;
+    g.nextId = std::numeric_limits<int32_t>::max() - 1;
+    EXPECT_EQ(g.addNode(MatNodeType::Add, 0, 0), std::numeric_limits<int32_t>::max() - 1);
+    EXPECT_EQ(g.addNode(MatNodeType::Add, 0, 0), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(g.addNode(MatNodeType::Add, 0, 0), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(g.nextId, std::numeric_limits<int32_t>::max());
 }
 
 TEST(MaterialGraphTests, ConnectChecksNodesAndPins)

@@ -1,6 +1,7 @@
 #include "MaterialGraph/MaterialGraph.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace KE {
 namespace {
@@ -78,7 +79,10 @@ int MaterialGraph::addNode(MatNodeType type, float nodeX, float nodeY)
     node.payload = init.payload;
     node.x = nodeX;
     node.y = nodeY;
-    node.id = nextId++;
+    node.id = nextId;
+    // At the top of the id range the counter stays put rather than overflowing.
+    if (nextId < std::numeric_limits<int32_t>::max())
+        ++nextId;
     nodes.push_back(std::move(node));
     return nodes.back().id;
 }
