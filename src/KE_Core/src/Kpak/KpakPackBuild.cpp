@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -58,11 +57,14 @@ bool walkFolder(const fs::path& folder, const std::string& relative,
 
 bool readWholeFile(const fs::path& file, std::vector<uint8_t>& out)
 {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0 || !in.seekg(0))
+        return false;
+    out.resize(static_cast<size_t>(size));
+    return size == 0 || in.read(reinterpret_cast<char*>(out.data()), size).gcount() == size;
 }
 
 uint64_t hashOf(const std::vector<uint8_t>& bytes)
@@ -74,11 +76,9 @@ uint64_t hashOf(const std::vector<uint8_t>& bytes)
 template <class Value>
 void sortUniqueByPath(std::vector<std::pair<std::string, Value>>& items)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    items.erase(std::unique(items.begin(), items.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                items.end());
+    std::unordered_set<std::string> seen;
+    std::erase_if(items, [&seen](const auto& item) { return !seen.insert(item.first).second; });
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 } // namespace
