@@ -204,3 +204,12 @@ TEST_F(NavCodecs, AgentsKeepTheirTargetsAndRestartTheirPaths)
         EXPECT_FALSE(back.pathValid || back.moveRequested || back.autoStarted);
     }
 }
+
+TEST_F(NavCodecs, DetailSamplingOffStillBakes)
+{
+    for (const double dist : {0.0, 0.89, -1e30}) {
+        const auto& c = readAs<NavMeshComponent>(
+            "navmesh", navMeshWith(floorVerts(), floorTris(), {{"detailSampleDist", dist}}));
+        EXPECT_TRUE(c.navQuery) << dist;
+    }
+}

@@ -221,11 +221,16 @@ bool bakeChecked(NavMeshComponent& c)
                "(%.2f) and walkableHeight (%.2f) against the geometry",
                nt, static_cast<double>(c.maxSlope), static_cast<double>(c.walkableRadius),
                static_cast<double>(c.walkableHeight));
-    PolyMeshDetail detail(rcAllocPolyMeshDetail());
-    if (!detail || !rcBuildPolyMeshDetail(&ctx, *poly, *compact, cfg.detailSampleDist,
-                                          cfg.detailSampleMaxError, *detail)) {
-        KE_LOG(Nav, Error, "NavMesh bake failed: rcBuildPolyMeshDetail");
-        return false;
+    // Without detail sampling Detour triangulates the polygons itself: the
+    // Recast detail pass crashes when given a sample distance of zero.
+    PolyMeshDetail detail;
+    if (cfg.detailSampleDist > 0.0f) {
+        detail.reset(rcAllocPolyMeshDetail());
+        if (!detail || !rcBuildPolyMeshDetail(&ctx, *poly, *compact, cfg.detailSampleDist,
+                                              cfg.detailSampleMaxError, *detail)) {
+            KE_LOG(Nav, Error, "NavMesh bake failed: rcBuildPolyMeshDetail");
+            return false;
+        }
     }
     compact.reset();
     contours.reset();
@@ -240,11 +245,13 @@ bool bakeChecked(NavMeshComponent& c)
     params.polyFlags = poly->flags;
     params.polyCount = poly->npolys;
     params.nvp = poly->nvp;
-    params.detailMeshes = detail->meshes;
-    params.detailVerts = detail->verts;
-    params.detailVertsCount = detail->nverts;
-    params.detailTris = detail->tris;
-    params.detailTriCount = detail->ntris;
+    if (detail) {
+        params.detailMeshes = detail->meshes;
+        params.detailVerts = detail->verts;
+        params.detailVertsCount = detail->nverts;
+        params.detailTris = detail->tris;
+        params.detailTriCount = detail->ntris;
+    }
     params.walkableHeight = c.walkableHeight;
     params.walkableRadius = c.walkableRadius;
     params.walkableClimb = c.walkableClimb;
