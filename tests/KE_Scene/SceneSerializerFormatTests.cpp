@@ -160,7 +160,9 @@ TEST_F(SceneFormat, WritersLeaveOutWhatTheyHaveNoValueFor)
     EXPECT_EQ(plainRecord,
               (json{{"children", json::array()}, {"name", "Plain"}, {"parent", {1, 2}}, {"uuid", {5, 6}}}));
     // A terrain makes its own mesh: the mesh is not stored with it.
-    EXPECT_TRUE(landComponents.is_null());
+    ASSERT_TRUE(landComponents.is_object());
+    EXPECT_TRUE(landComponents.contains("terrain"));
+    EXPECT_FALSE(landComponents.contains("mesh"));
     EXPECT_EQ(boxComponents["inactive"], json::object());
     EXPECT_EQ(boxComponents["transform2d"],
               (json{{"position", {1.0, 2.0}}, {"rotation", 0.25}, {"scale", {3.0, 4.0}}}));

@@ -33,21 +33,6 @@ entt::entity settledParent(const KestrixWorld& world, entt::entity parent)
     return parent;
 }
 
-// Stages every record (duplicates of a key included: an additive load builds
-// them all). Throws nlohmann::json::exception for a damaged record.
-void stageAllRecords(const json& entities, StagedScene& scene)
-{
-    stageRecords(entities, scene);
-    for (size_t i = 0; i < scene.records.size(); ++i) {
-        StagedRecord& record = scene.records[i];
-        if (!record.duplicate)
-            continue;
-        if (const json& components = componentsOf(entities[i]); !components.empty())
-            record.staged = stageComponents(scene, components);
-        record.duplicate = false;
-    }
-}
-
 void applyAdditiveJson(KestrixWorld& world, const json& document, std::vector<entt::entity>* created,
                        const SceneSerializer::AdditiveOptions& options)
 {
@@ -57,7 +42,7 @@ void applyAdditiveJson(KestrixWorld& world, const json& document, std::vector<en
     if (entities == document.end())
         return;
     StagedScene scene;
-    stageAllRecords(*entities, scene);
+    stageRecords(*entities, scene, RepeatedKeys::Build); // an additive load builds every record
 
     // From here on nothing throws.
     SceneKeyMap keys;

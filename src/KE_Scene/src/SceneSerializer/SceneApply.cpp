@@ -11,6 +11,11 @@
 
 #include "Diagnostics/Log.h"
 
+#include "JobSystem/ThreadPool.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
 #include <unordered_set>
 
 using json = nlohmann::json;
@@ -22,11 +27,11 @@ namespace {
     throw json::type_error::create(302, std::string(what) + ", but is " + value.type_name(), &value);
 }
 
-void stageRecord(const json& element, StagedScene& scene, std::unordered_set<KE::UUID>& seen)
+// The record's own fields; throws for a value of the wrong type.
+void readRecordFields(const json& element, StagedRecord& rec)
 {
     if (!element.is_object())
         throwTypeError(element, "entity record must be an object");
-    StagedRecord rec;
     rec.key = entityKeyOf(element);
     rec.hasUuid = element.contains("uuid");
     if (const auto name = element.find("name"); name != element.end()) {
@@ -49,42 +54,165 @@ void stageRecord(const json& element, StagedScene& scene, std::unordered_set<KE:
             if (entityRefOf(entry, ref))
                 rec.children.push_back(ref);
     }
-    if (!seen.insert(rec.key).second) {
-        rec.duplicate = true;
-        KE_LOG(Serialize, Error,
-               "Scene load: two entities share one id (near '%s') — the file is damaged, most likely by a "
-               "merge. "
-               "The later one is skipped; hierarchy around it may be wrong.",
-               rec.name.c_str());
-    } else if (const json& components = componentsOf(element); !components.empty()) {
-        rec.staged = scene.staging.create();
-        applyComponents(scene.staging, rec.staged, components);
-    }
-    scene.records.push_back(std::move(rec));
 }
 
-// The codecs whose components the staging registry holds, in table order.
+// Decodes the record's components onto a new entity of `staging`; throws like applyComponents.
+void stageRecordComponents(const json& element, entt::registry& staging, uint32_t slice, StagedRecord& rec)
+{
+    if (const json& components = componentsOf(element); !components.empty()) {
+        rec.staged = staging.create();
+        rec.slice = slice;
+        applyComponents(staging, rec.staged, components);
+    }
+}
+
+// True when an earlier record has the key; under RepeatedKeys::Skip the
+// record is then marked and reported.
+bool isSkippedRepeat(StagedRecord& rec, RepeatedKeys repeated, std::unordered_set<KE::UUID>& seen)
+{
+    if (repeated == RepeatedKeys::Build || seen.insert(rec.key).second)
+        return false;
+    rec.duplicate = true;
+    KE_LOG(Serialize, Error,
+           "Scene load: two entities share one id (near '%s') — the file is damaged, most likely by a "
+           "merge. "
+           "The later one is skipped; hierarchy around it may be wrong.",
+           rec.name.c_str());
+    return true;
+}
+
+std::vector<const ComponentCodec*> presentCodecs(const entt::registry& staging)
+{
+    std::vector<const ComponentCodec*> present;
+    for (const ComponentCodec& codec : componentCodecs()) {
+        const entt::sparse_set* storage = codec.transfer ? staging.storage(codec.typeId) : nullptr;
+        if (storage && storage->size() > 0)
+            present.push_back(&codec);
+    }
+    return present;
+}
+
+// The codecs whose components the staging registries hold, in table order.
 void findPresentCodecs(StagedScene& scene)
 {
-    scene.present.clear();
-    for (const ComponentCodec& codec : componentCodecs()) {
-        const entt::sparse_set* storage = codec.transfer ? scene.staging.storage(codec.typeId) : nullptr;
-        if (storage && storage->size() > 0)
-            scene.present.push_back(&codec);
+    scene.present = presentCodecs(scene.staging);
+    for (const auto& slice : scene.slices)
+        slice->present = presentCodecs(slice->registry);
+}
+
+void stageSerially(const json& entities, StagedScene& scene, RepeatedKeys repeated)
+{
+    std::unordered_set<KE::UUID> seen;
+    seen.reserve(entities.size());
+    for (const json& element : entities) {
+        StagedRecord rec;
+        readRecordFields(element, rec);
+        if (!isSkippedRepeat(rec, repeated, seen))
+            stageRecordComponents(element, scene.staging, 0, rec);
+        scene.records.push_back(std::move(rec));
+    }
+}
+
+// Below this many records, staging on the calling thread is quicker than handing slices out.
+constexpr size_t kParallelStageRecords = 8192;
+constexpr size_t kRecordsPerStageSlice = 2048;
+
+// Stages slices of the records on pool workers (the first on the calling
+// thread), then settles repeated keys and failures in record order, so that
+// the outcome is exactly that of stageSerially. A failure in a record that
+// turns out to be a skipped repeat does not count, as a repeat is not read.
+void stageInParallel(const json& entities, StagedScene& scene, RepeatedKeys repeated, ThreadPool& pool)
+{
+    const size_t count = entities.size();
+    const size_t sliceCount =
+        std::min((count + kRecordsPerStageSlice - 1) / kRecordsPerStageSlice, 4 * pool.workerCount() + 4);
+    const size_t base = scene.records.size();
+    scene.records.resize(base + count);
+    const size_t firstSlice = scene.slices.size();
+    for (size_t s = 0; s < sliceCount; ++s)
+        scene.slices.push_back(std::make_unique<StagingSlice>());
+
+    struct Failures {
+        std::exception_ptr fields;     // the record could not be read at all
+        std::exception_ptr components; // its components could not be read
+    };
+    std::vector<Failures> failures(count);
+    const json::array_t& elements = entities.get_ref<const json::array_t&>();
+    const auto stageSlice = [&](size_t s) {
+        const size_t first = count * s / sliceCount;
+        const size_t last = count * (s + 1) / sliceCount;
+        StagingSlice& slice = *scene.slices[firstSlice + s];
+        const auto sliceNumber = static_cast<uint32_t>(firstSlice + s + 1);
+        for (size_t i = first; i < last; ++i) {
+            StagedRecord& rec = scene.records[base + i];
+            try {
+                readRecordFields(elements[i], rec);
+            } catch (...) {
+                failures[i].fields = std::current_exception();
+                return; // nothing after the first unreadable record counts
+            }
+            try {
+                stageRecordComponents(elements[i], slice.registry, sliceNumber, rec);
+            } catch (...) {
+                failures[i].components = std::current_exception();
+            }
+        }
+    };
+
+    std::vector<KE::JobHandle> jobs;
+    jobs.reserve(sliceCount - 1);
+    std::exception_ptr held;
+    try {
+        for (size_t s = 1; s < sliceCount; ++s) {
+            KE::JobDesc desc;
+            desc.name = "SceneStage";
+            desc.priority = KE::JobPriority::High;
+            jobs.push_back(pool.scheduleFn([&stageSlice, s] { stageSlice(s); }, std::move(desc)));
+        }
+        stageSlice(0);
+    } catch (...) {
+        held = std::current_exception();
+    }
+    // Every job must end before the state it shares goes out of scope.
+    for (const KE::JobHandle& job : jobs) {
+        try {
+            job.wait();
+        } catch (...) {
+            if (!held)
+                held = std::current_exception();
+        }
+    }
+    if (held)
+        std::rethrow_exception(held);
+
+    std::unordered_set<KE::UUID> seen;
+    seen.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        StagedRecord& rec = scene.records[base + i];
+        if (failures[i].fields)
+            std::rethrow_exception(failures[i].fields);
+        if (isSkippedRepeat(rec, repeated, seen)) {
+            rec.staged = entt::null; // staged before it was known to repeat; never committed
+            continue;
+        }
+        if (failures[i].components)
+            std::rethrow_exception(failures[i].components);
     }
 }
 
 } // namespace
 
-void stageRecords(const json& entities, StagedScene& scene)
+void stageRecords(const json& entities, StagedScene& scene, RepeatedKeys repeated)
 {
     if (!entities.is_array())
         return;
-    std::unordered_set<KE::UUID> seen;
-    seen.reserve(entities.size());
-    scene.records.reserve(scene.records.size() + entities.size());
-    for (const json& element : entities)
-        stageRecord(element, scene, seen);
+    ThreadPool& pool = globalPool();
+    if (entities.size() >= kParallelStageRecords && pool.workerCount() > 0) {
+        stageInParallel(entities, scene, repeated, pool);
+    } else {
+        scene.records.reserve(scene.records.size() + entities.size());
+        stageSerially(entities, scene, repeated);
+    }
     findPresentCodecs(scene);
 }
 
@@ -100,9 +228,11 @@ void commitComponents(StagedScene& scene, const StagedRecord& record, entt::regi
 {
     if (record.staged == entt::null)
         return;
-    for (const ComponentCodec* codec : scene.present)
-        if (codec->presentOn(scene.staging, record.staged))
-            codec->transfer(scene.staging, record.staged, reg, e);
+    StagingSlice* slice = record.slice == 0 ? nullptr : scene.slices[record.slice - 1].get();
+    entt::registry& staging = slice ? slice->registry : scene.staging;
+    for (const ComponentCodec* codec : slice ? slice->present : scene.present)
+        if (codec->presentOn(staging, record.staged))
+            codec->transfer(staging, record.staged, reg, e);
 }
 
 void rebuildHierarchy(KestrixWorld& world, const StagedScene& scene, const std::vector<entt::entity>& built,

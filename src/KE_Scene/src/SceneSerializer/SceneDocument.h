@@ -9,6 +9,13 @@
 // nlohmann::json::exception on a value of the wrong type while the world is
 // still untouched; the caller then creates its entities and moves each
 // record's components over with commitComponents, which cannot fail.
+//
+// Large documents are staged on the job pool, in slices of records that each
+// have a staging registry of their own; the component readers must therefore
+// be pure functions of their JSON value. The outcome, failures included, is
+// that of staging the records one after another; only the once-per-process
+// warnings about unknown component keys may also come from a skipped repeat
+// or from records behind a damaged one.
 
 #include "Platform/UUID.h"
 
@@ -16,6 +23,7 @@
 
 #include <entt/entt.hpp>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,20 +71,34 @@ struct StagedRecord {
     bool hasChildren = false;         // "children" is an array
     std::string name = "Entity";      // "name"
     std::vector<KE::UUID> children;   // the references of "children", in order
-    entt::entity staged = entt::null; // the record's components in the staging registry
+    entt::entity staged = entt::null; // the record's components in its staging registry
+    uint32_t slice = 0;               // that registry: 0 the scene's own, i its slices[i - 1]
+};
+
+// The staging registry of one slice of records staged on a pool worker.
+struct StagingSlice {
+    entt::registry registry;
+    std::vector<const ComponentCodec*> present; // codecs with a storage here, in table order
 };
 
 struct StagedScene {
     entt::registry staging;                     // holds the decoded components
     std::vector<StagedRecord> records;          // one per element of "entities"
     std::vector<const ComponentCodec*> present; // codecs with a staging storage, in table order
+    std::vector<std::unique_ptr<StagingSlice>> slices;
+};
+
+// What happens to a record whose key an earlier record already has.
+enum class RepeatedKeys {
+    Skip, // marked `duplicate`, its components not staged, and logged as the damaged-file ERROR
+    Build // staged like any other record (additive loads build every record)
 };
 
 // Checks and decodes the elements of an "entities" array (a non-array gives
 // no records). Throws nlohmann::json::exception for a record that is not an
-// object or holds a value of the wrong type. Duplicate keys are marked and
-// logged as the damaged-file ERROR.
-void stageRecords(const nlohmann::json& entities, StagedScene& out);
+// object or holds a value of the wrong type.
+void stageRecords(const nlohmann::json& entities, StagedScene& out,
+                  RepeatedKeys repeated = RepeatedKeys::Skip);
 // Stages one components object on a new staging entity (throws like
 // applyComponents) and returns that entity.
 entt::entity stageComponents(StagedScene& scene, const nlohmann::json& components);
