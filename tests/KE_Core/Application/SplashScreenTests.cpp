@@ -73,7 +73,16 @@ void writePng(const fs::path& path, int width, int height, const std::function<u
     ASSERT_TRUE(stbi_write_png(path.string().c_str(), width, height, 4, rgba.data(), width * 4));
 }
 
-TEST(SplashScreen, ClampsItsSizeAndDumpsEachDrawnFrame)
+// SDL's software renderer presenting through the video driver's own
+// framebuffer: the same drawing calls without a GL driver, whose shader
+// compiler deadlocks under the address sanitizer's slow unwinder.
+class SplashScreenTest : public ::testing::Test {
+protected:
+    ScopedEnv renderDriver{"SDL_RENDER_DRIVER", "software"};
+    ScopedEnv framebuffer{"SDL_FRAMEBUFFER_ACCELERATION", "0"};
+};
+
+TEST_F(SplashScreenTest, ClampsItsSizeAndDumpsEachDrawnFrame)
 {
     ke::test::TempDir dir;
     ScopedEnv dump("KE_SPLASH_DUMP", (dir / "splash.bmp").string());
@@ -91,7 +100,8 @@ TEST(SplashScreen, ClampsItsSizeAndDumpsEachDrawnFrame)
     ASSERT_EQ(splash.pixelScale(), 1.0f) << "the offscreen display has one pixel per point";
     EXPECT_EQ(splash.titleFont().font.pixelSize, 17.0f);
     EXPECT_EQ(splash.smallFont().font.pixelSize, 12.0f);
-    EXPECT_EQ(log.count(Cat::Core, LogLevel::Info, "Splash: 200x900 points at 1.00x via '"), 1);
+    EXPECT_EQ(log.count(Cat::Core, LogLevel::Info, "Splash: 200x900 points at 1.00x via 'software'"), 1);
+    EXPECT_FALSE(splash.glRenderer);
     EXPECT_TRUE(fs::exists(dir / "splash0.bmp"));
 
     splash.setStatus("Loading", 0.5f);
@@ -120,7 +130,7 @@ TEST(SplashScreen, ClampsItsSizeAndDumpsEachDrawnFrame)
     EXPECT_GT(bright, 10);
 }
 
-TEST(SplashScreen, StatusKeepsOrClampsProgressAndIsIgnoredWhileClosed)
+TEST_F(SplashScreenTest, StatusKeepsOrClampsProgressAndIsIgnoredWhileClosed)
 {
     KE::SplashScreen splash;
     splash.setStatus("ignored", 0.5f);
@@ -146,7 +156,7 @@ TEST(SplashScreen, StatusKeepsOrClampsProgressAndIsIgnoredWhileClosed)
     EXPECT_FLOAT_EQ(splash.text(face, "AB", 255, 255, 255, 255, 5.0f, 20.0f), ab);
 }
 
-TEST(SplashScreen, LogoIsCroppedToItsVisiblePixels)
+TEST_F(SplashScreenTest, LogoIsCroppedToItsVisiblePixels)
 {
     ke::test::TempDir dir;
     writePng(dir / "logo.png", 8, 6,
@@ -175,7 +185,7 @@ TEST(SplashScreen, LogoIsCroppedToItsVisiblePixels)
     }
 }
 
-TEST(SplashScreen, NoSplashSwitchAndDisabledConfigKeepItClosed)
+TEST_F(SplashScreenTest, NoSplashSwitchAndDisabledConfigKeepItClosed)
 {
     KE::SplashScreen splash;
     EXPECT_FALSE(splash.open(KE::SplashConfig{}));
