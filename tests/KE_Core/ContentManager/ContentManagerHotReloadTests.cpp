@@ -83,6 +83,45 @@ TEST_F(HotReloadTest, FileCaughtMidWriteKeepsTheLoadedCopyUntilComplete)
     EXPECT_EQ(loadedJson(cm), R"({"v":2})");
 }
 
+TEST_F(HotReloadTest, CompleteButUnreadableFileKeepsTheLoadedCopyUntilTheNextChange)
+{
+    writeAsset(file("UI/Theme.kasset"), themeRecord(id, "UI/Theme.kasset", R"({"v":1})"));
+    ContentManager cm(contentDir().string());
+    ASSERT_EQ(cm.loadAsset("UI/Theme.kasset"), id);
+
+    KAsset::Writer noMeta; // whole, but without the META chunk every asset needs
+    noMeta.addChunk(KAsset::fourcc("THEM"), "{}", 2);
+    const KAsset::Bytes bad = noMeta.toBytes(static_cast<uint16_t>(KE::AssetType::Theme));
+    replaceBytes("UI/Theme.kasset", std::string(bad.begin(), bad.end()));
+    CaptureSink sink;
+    EXPECT_TRUE(cm.pollHotReload().empty());
+    EXPECT_TRUE(cm.pollHotReload().empty());
+    EXPECT_EQ(sink.count(KE::Log::Cat::Asset, KE::LogLevel::Warning, "could not be read as an asset"), 1);
+    EXPECT_EQ(loadedJson(cm), R"({"v":1})");
+    EXPECT_EQ(cm.idForPath("UI/Theme.kasset"), id);
+
+    rewrite("UI/Theme.kasset", R"({"v":2})");
+    EXPECT_EQ(cm.pollHotReload(), std::vector<KE::UUID>{id});
+    EXPECT_EQ(loadedJson(cm), R"({"v":2})");
+}
+
+TEST_F(HotReloadTest, FileThatNowHoldsAnotherTypeMovesStores)
+{
+    writeAsset(file("Any.kasset"), themeRecord(id, "Any.kasset", R"({"v":1})"));
+    ContentManager cm(contentDir().string());
+    ASSERT_EQ(cm.loadAsset("Any.kasset"), id);
+    const auto before = fs::last_write_time(file("Any.kasset"));
+    ScriptAsset script = makeRecord<ScriptAsset>(KE::AssetType::Script, id, "S", "Any.kasset");
+    writeAsset(file("Any.kasset"), script);
+    fs::last_write_time(file("Any.kasset"), before + std::chrono::seconds(5));
+
+    EXPECT_EQ(cm.pollHotReload(), std::vector<KE::UUID>{id});
+    EXPECT_EQ(cm.getTheme(id), nullptr);
+    EXPECT_NE(cm.getScript(id), nullptr);
+    EXPECT_EQ(cm.assetType(id), KE::AssetType::Script);
+    EXPECT_EQ(cm.themes.items.size(), 0u);
+}
+
 TEST_F(HotReloadTest, PinnedAssetIsReportedOnceAndReloadedOnlyAfterTheNextChange)
 {
     writeAsset(file("UI/Theme.kasset"), themeRecord(id, "UI/Theme.kasset", R"({"v":1})"));

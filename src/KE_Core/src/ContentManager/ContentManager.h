@@ -304,8 +304,9 @@ public:
     // time changed is read and parsed first, and only a complete, readable
     // file replaces the loaded record (same id, new record). A file caught
     // while being written keeps the loaded copy and is looked at again on the
-    // next pass; a pinned asset keeps its copy and is reported once. Returns
-    // the ids reloaded, in order.
+    // next pass; a whole file that does not parse, and a pinned asset, keep
+    // the loaded copy until the file changes again. Returns the ids reloaded,
+    // in order.
     std::vector<KE::UUID> pollHotReload();
     // Moves the manager's own bookkeeping (path indexes, disk paths, record
     // paths) from the old path to the new one; references inside loaded

@@ -2,34 +2,17 @@
 
 #include "ContentManager/ContentManager.h"
 
-#include "ContentManager/KAssetMeta.h"
 #include "ContentManager/KAssetReader.h"
-#include "ContentManager/MediaFamilyDecode.h"
 #include "Diagnostics/Log.h"
 
 #include <system_error>
 
 namespace {
 
-// Whether the container holds a whole record that parsing would accept. Run
-// before the loaded copy is dropped, so a file that is still being written
-// (or damaged) never costs the asset its loaded record.
-bool holdsCompleteRecord(const KAsset::Reader& reader)
+// A file still being written is short of the chunks its header counts.
+bool isComplete(const KAsset::Reader& reader)
 {
-    if (reader.chunks.empty() || reader.chunks.size() != reader.header.chunkCount)
-        return false; // cut short at a chunk boundary
-    const auto type = static_cast<KE::AssetType>(reader.header.assetType);
-    if (!KE::isValidAssetType(type))
-        return false;
-    const KAsset::Reader::Chunk* meta = reader.find(KAsset::kTagMeta);
-    KAsset::MetaInfo info;
-    if (!meta || !KAsset::decodeMeta(meta->data, reader.header.version, info))
-        return false;
-    if (type == KE::AssetType::Sequence) {
-        SequenceAsset probe;
-        return KE::AssetChunks::decodeSequence(reader, probe);
-    }
-    return true;
+    return !reader.chunks.empty() && reader.chunks.size() == reader.header.chunkCount;
 }
 
 } // namespace
@@ -62,20 +45,46 @@ std::vector<KE::UUID> ContentManager::pollHotReload()
         const KE::UUID id = known->second;
 
         KAsset::Reader reader;
-        if (!reader.open(filePath) || !holdsCompleteRecord(reader)) {
+        if (!reader.open(filePath) || !isComplete(reader)) {
             KE_LOG(Asset, Debug, "Hot reload: '%s' is not a complete asset yet — kept the loaded copy",
                    contentPath.c_str());
-            continue;
+            continue; // probably caught mid-write: looked at again next pass
         }
-        if (!unloadAsset(id)) {
+        auto loaded = handleById.find(id);
+        if (isPinned(id) || loaded == handleById.end()) {
             KE_LOG(Asset, Info, "Hot reload: '%s' changed on disk but is in use — kept the loaded copy",
                    contentPath.c_str());
             writeTimeByPath[contentPath] = time;
             continue;
         }
+
+        // The new record is built and registered while the old one is still
+        // in its store, so a file that does not parse costs nothing.
+        const SlotHandle oldHandle = loaded->second;
+        const KE::AssetType oldType = assetType(id);
         const KE::UUID fresh = parseAndRegisterAsset(contentPath, filePath, reader);
-        if (fresh.isNull())
+        if (fresh.isNull()) {
+            KE_LOG(
+                Asset, Warning,
+                "Hot reload: '%s' changed on disk but could not be read as an asset — kept the loaded copy "
+                "until the file changes again",
+                contentPath.c_str());
+            writeTimeByPath[contentPath] = time;
             continue;
+        }
+        if (fresh == id) {
+            // Handles of different stores may coincide: the type tells the
+            // old record from a new one of another type.
+            forEachStore([&](auto& store) {
+                const auto* old = store.resolve(oldHandle);
+                if (!old || old->uuid != id || old->type != oldType)
+                    return false;
+                store.remove(oldHandle);
+                return true;
+            });
+        } else {
+            unloadAsset(id); // the file now holds another asset
+        }
         // The time seen before reading: a write after it shows up next pass.
         writeTimeByPath[contentPath] = time;
         reloaded.push_back(fresh);
