@@ -71,6 +71,8 @@ struct ExecSite {
 ExecSite currentExecSite();
 
 namespace detail {
+struct FastLoop;
+class LoopCompiler;
 // A Float, Int or Bool flowing between numeric nodes; only the slot of `type` is meaningful.
 struct Scalar {
     PinType type = PinType::Float;
@@ -244,6 +246,18 @@ private:
     KC_LOCAL std::vector<Value> argumentsFrom(const Node& node, const std::vector<FuncParam>& params,
                                               int32_t firstInput, int32_t depth);
     KC_LOCAL void storeLoopElement(const Node& node, const Value& container, size_t i);
+
+    // --- loop bodies run as register programs (RunnerFastLoop.cpp)
+    enum class LoopRun { NotCompiled, Finished, Paused };
+    // The elements of a For Each or For Each Set through a program when its
+    // body allows one; NotCompiled leaves everything to the general walk.
+    KC_LOCAL LoopRun compiledLoop(const Node& node, const Value& c, size_t count, int32_t depth);
+    KC_LOCAL int32_t runProgram(detail::FastLoop& program);
+    bool hooksIdle() const
+    {
+        return !(ctx_->traceHook && *ctx_->traceHook) && !(ctx_->breakHook && *ctx_->breakHook);
+    }
+    friend class detail::LoopCompiler;
 
     // --- data evaluation (RunnerData*.cpp)
     KC_LOCAL Value pull(const Node& node, int32_t input, int32_t depth);

@@ -308,6 +308,15 @@ void Runner::execForEach(const Node& node, int32_t depth)
     size_t count = c.items.size();
     if (node.type == NodeType::ForEachMap)
         count = std::min(count, c.keys.size());
+    switch (compiledLoop(node, c, count, depth)) {
+    case LoopRun::Paused:
+        return;
+    case LoopRun::Finished:
+        runOutput(node, 1, depth);
+        return;
+    case LoopRun::NotCompiled:
+        break;
+    }
     for (size_t i = 0; i < count; ++i) {
         storeLoopElement(node, c, i);
         runOutput(node, 0, depth);

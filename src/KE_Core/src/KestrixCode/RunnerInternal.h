@@ -30,6 +30,10 @@ inline void kcWrite(KE::LogLevel level, const std::string& message, int32_t line
 
 #define KC_WRITE(level, message) ::KestrixCode::detail::kcWrite(level, message, __LINE__, __func__)
 
+// The message of a Divide node whose divisor is 0; one writer for every path
+// that divides, so the records match.
+void reportDivideByZero();
+
 // Initial-exec: the engine library is loaded with the program, and the site is
 // touched twice per node.
 extern thread_local ExecSite t_execSite __attribute__((tls_model("initial-exec")));

@@ -34,6 +34,11 @@ detail::Scalar boolScalar(bool b)
 
 } // namespace
 
+void detail::reportDivideByZero()
+{
+    KC_WRITE(KE::LogLevel::Error, "KestrixCode: Divide by zero — the result is 0");
+}
+
 bool Runner::hasScalarForm(NodeType type)
 {
     switch (type) {
@@ -191,7 +196,7 @@ Runner::Scalar Runner::mathScalar(const Node& node, int32_t depth)
         // The divisor first: a zero divisor leaves the dividend unread.
         const float b = in(1).f;
         if (b == 0.0f) {
-            KC_WRITE(KE::LogLevel::Error, "KestrixCode: Divide by zero — the result is 0");
+            detail::reportDivideByZero();
             return floatScalar(0.0f);
         }
         return floatScalar(in(0).f / b);
