@@ -43,6 +43,7 @@ void Runner::resetRun()
     limitReported_ = false;
     outputs_.clear();
     frames_.clear();
+    callerArgs_ = nullptr;
 }
 
 void Runner::fireEvent(const std::string& event, int32_t element, const Value& argument)
@@ -79,15 +80,27 @@ bool Runner::callFunction(const std::string& name, bool publicOnly, const std::v
     CallFrame frame;
     frame.functionNode = fn->id;
     seedLocals(fn->id, frame.locals);
-    frame.args.reserve(fn->params.size());
-    for (size_t i = 0; i < fn->params.size(); ++i)
-        frame.args.push_back(i < args.size() ? coerce(args[i], fn->params[i].type)
-                                             : detail::typedDefault(fn->params[i].type));
+    // Arguments that need no conversion are read from the caller's list while
+    // the call runs instead of being copied into the frame.
+    bool inPlace = args.size() >= fn->params.size();
+    for (size_t i = 0; inPlace && i < fn->params.size(); ++i)
+        inPlace = args[i].arr || args[i].type == fn->params[i].type;
+    if (!inPlace) {
+        frame.args.reserve(fn->params.size());
+        for (size_t i = 0; i < fn->params.size(); ++i)
+            frame.args.push_back(i < args.size() ? coerce(args[i], fn->params[i].type)
+                                                 : detail::typedDefault(fn->params[i].type));
+    }
     frame.results.reserve(fn->results.size());
     for (const FuncParam& result : fn->results)
         frame.results.push_back(detail::typedDefault(result.type));
     const size_t position = frames_.size();
     frames_.push_back(std::move(frame));
+    if (inPlace) {
+        callerArgs_ = &args;
+        callerArgsFrame_ = position;
+        callerArgsCount_ = fn->params.size();
+    }
 
     const int32_t start = firstExecOut(*fn);
     if (!breakHere(*fn, start)) {
@@ -97,6 +110,7 @@ bool Runner::callFunction(const std::string& name, bool publicOnly, const std::v
     if (results && position < frames_.size())
         *results = frames_[position].results;
     frames_.resize(std::min(position, frames_.size()));
+    callerArgs_ = nullptr;
     deliverSuspension();
     return true;
 }
@@ -122,6 +136,7 @@ void Runner::resumeSuspended(SuspendedRun run)
     eventArg_ = std::move(run.eventArg);
     outputs_ = std::move(run.outputs);
     frames_ = std::move(run.frames);
+    callerArgs_ = nullptr;
     suspended_ = false;
     pending_ = SuspendedRun();
 
@@ -238,6 +253,10 @@ bool Runner::breakHere(const Node& node, int32_t pin)
     pending_.eventArg = eventArg_;
     pending_.outputs = outputs_;
     pending_.frames = frames_;
+    // The paused run outlives the caller's argument list: it keeps a copy.
+    if (callerArgs_ && callerArgsFrame_ < pending_.frames.size())
+        pending_.frames[callerArgsFrame_].args.assign(
+            callerArgs_->begin(), callerArgs_->begin() + static_cast<std::ptrdiff_t>(callerArgsCount_));
     return true;
 }
 

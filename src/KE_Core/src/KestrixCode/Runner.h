@@ -96,6 +96,8 @@ public:
     // Runs every handler of the event (Event nodes for that element, Input Action nodes) in node order.
     void fireEvent(const std::string& event, int32_t element, const Value& argument);
     // False when no Function node has that name, or it is not public and publicOnly is set.
+    // Arguments of the parameters' types are read from `args` while the call
+    // runs: the list must stay unchanged until the call returns.
     bool callFunction(const std::string& name, bool publicOnly, const std::vector<Value>& args,
                       std::vector<Value>* results);
     // Continues after a finished Delay at that node, as a fresh run.
@@ -261,6 +263,10 @@ private:
 
     // --- data evaluation (RunnerData*.cpp)
     KC_LOCAL Value pull(const Node& node, int32_t input, int32_t depth);
+    // Data input `input` when it is a function argument that needs no
+    // conversion: the argument itself, its evaluation counted; null otherwise
+    // (nothing counted), and pull() gives the value.
+    KC_LOCAL const Value* argumentInPlace(const Node& node, int32_t input, int32_t depth);
     KC_LOCAL Value pullFrom(const NodeInfo& ni, const Node& node, int32_t input, int32_t depth);
     KC_LOCAL Value produce(const Node& node, int32_t output, int32_t depth);
     KC_LOCAL Value evalKind(const Node& node, int32_t output, int32_t depth);
@@ -305,6 +311,12 @@ private:
     SuspendedRun pending_;
     int32_t skipBreakNode_ = 0;
     std::vector<NodeInfo> nodeInfo_; // parallel to graph_.nodes
+    // The argument list of the callFunction under way when its frame reads
+    // the caller's values in place (they needed no conversion): that frame
+    // holds no copies, and its arguments are the first `callerArgsCount_`.
+    const std::vector<Value>* callerArgs_ = nullptr;
+    size_t callerArgsFrame_ = 0;
+    size_t callerArgsCount_ = 0;
 };
 
 } // namespace KestrixCode

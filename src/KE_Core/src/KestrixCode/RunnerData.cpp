@@ -78,6 +78,24 @@ Value Runner::pullFrom(const NodeInfo& ni, const Node& node, int32_t input, int3
     return v;
 }
 
+const Value* Runner::argumentInPlace(const Node& node, int32_t input, int32_t depth)
+{
+    const NodeInfo* ni = wiring(node);
+    if (!ni || input < 0 || input >= static_cast<int32_t>(ni->inputs.size()))
+        return nullptr;
+    const InputInfo& in = ni->inputs[static_cast<size_t>(input)];
+    if (in.source < 0 || depth > kMaxDepth || steps_ >= kMaxSteps)
+        return nullptr;
+    const Node& src = graph_.nodes[static_cast<size_t>(in.source)];
+    if (src.type != NodeType::Function)
+        return nullptr;
+    const Value* v = frameArg(src, in.sourceOutput);
+    if (!v || !(v->arr || v->type == in.desc.type))
+        return nullptr;
+    ++steps_; // the evaluation of the Function node's output
+    return v;
+}
+
 bool Runner::inputLinked(const Node& node, int32_t input) const
 {
     const int32_t pin = computeLayout(node).dataInStart + input;
@@ -237,7 +255,12 @@ const Value* Runner::storedOutput(const Node& node, int32_t output) const
 const Value* Runner::frameArg(const Node& node, int32_t output)
 {
     const CallFrame* frame = frameFor(node.id);
-    if (!frame || output < 0 || output >= static_cast<int32_t>(frame->args.size()))
+    if (!frame || output < 0)
+        return nullptr;
+    if (callerArgs_ && callerArgsFrame_ < frames_.size() && frame == &frames_[callerArgsFrame_])
+        return static_cast<size_t>(output) < callerArgsCount_ ? &(*callerArgs_)[static_cast<size_t>(output)]
+                                                              : nullptr;
+    if (output >= static_cast<int32_t>(frame->args.size()))
         return nullptr;
     return &frame->args[static_cast<size_t>(output)];
 }

@@ -304,11 +304,19 @@ void Runner::storeLoopElement(const Node& node, const Value& container, size_t i
 
 void Runner::execForEach(const Node& node, int32_t depth)
 {
-    const Value c = pull(node, 0, depth + 1);
-    size_t count = c.items.size();
+    // A loop over a function argument reads it in place when its body runs as
+    // a program (which cannot change it); the node-by-node walk keeps a copy,
+    // as its body may change what it walks.
+    Value c;
+    const Value* walked = argumentInPlace(node, 0, depth + 1);
+    if (!walked) {
+        c = pull(node, 0, depth + 1);
+        walked = &c;
+    }
+    size_t count = walked->items.size();
     if (node.type == NodeType::ForEachMap)
-        count = std::min(count, c.keys.size());
-    switch (compiledLoop(node, c, count, depth)) {
+        count = std::min(count, walked->keys.size());
+    switch (compiledLoop(node, *walked, count, depth)) {
     case LoopRun::Paused:
         return;
     case LoopRun::Finished:
@@ -317,6 +325,8 @@ void Runner::execForEach(const Node& node, int32_t depth)
     case LoopRun::NotCompiled:
         break;
     }
+    if (walked != &c)
+        c = *walked;
     for (size_t i = 0; i < count; ++i) {
         storeLoopElement(node, c, i);
         runOutput(node, 0, depth);
