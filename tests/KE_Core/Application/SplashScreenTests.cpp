@@ -1,6 +1,7 @@
 // The start-up splash drawn headless: size clamping, the dumped frames'
 // pixels, the logo crop, status rules and the switches that keep it closed.
 
+#include "AppHarness.h"
 #include "Application/SplashScreen.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -202,6 +203,48 @@ TEST_F(SplashScreenTest, NoSplashSwitchAndDisabledConfigKeepItClosed)
         EXPECT_EQ(log.count("Splash: disabled by KE_NO_SPLASH"), c.opens ? 0 : 1);
         splash.close();
     }
+}
+
+// An application shown for real (not hidden) with its splash enabled.
+class SplashApp : public TestApp {
+public:
+    using TestApp::TestApp;
+
+protected:
+    KE::ApplicationConfig GetConfig() const override
+    {
+        KE::ApplicationConfig config = TestApp::GetConfig();
+        config.splash.enabled = true;
+        config.splash.title = "Game";
+        return config;
+    }
+};
+
+TEST_F(SplashScreenTest, ApplicationShowsItDuringStartUpAndClosesItAfterOnInit)
+{
+    ke::test::TempDir dir;
+    ScopedEnv home("HOME", dir.path().string());
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    ScopedEnv configDir("KE_CONFIG_DIR", (dir / "config").string());
+    ScopedEnv dump("KE_SPLASH_DUMP", (dir / "start.bmp").string());
+    fs::create_directories(dir / "bin");
+    ke::test::CaptureSink log;
+    {
+        SplashApp app((dir / "bin" / "Game").string());
+        bool primaryHiddenDuringInit = false;
+        app.onInit = [&](TestApp& a) {
+            primaryHiddenDuringInit = SDL_GetWindowFlags(a.window->GetNativeWindow()) & SDL_WINDOW_HIDDEN;
+        };
+        app.onRender = [](TestApp& a, float) { a.Quit(); };
+        EXPECT_EQ(runApp(app), 0);
+        EXPECT_TRUE(primaryHiddenDuringInit) << "the primary window stays hidden behind the splash";
+        EXPECT_EQ(app.frameCount, 1u);
+    }
+    // Opening, then "Opening window", "Initialising renderer", "Starting up" and "Ready".
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(fs::exists(dir / ("start" + std::to_string(i) + ".bmp"))) << i;
+    EXPECT_FALSE(fs::exists(dir / "start5.bmp"));
+    EXPECT_EQ(log.count(Cat::Core, LogLevel::Info, "Primary window shown as the main loop starts"), 1);
 }
 
 TEST(SplashScreen, HiddenModeKeepsItClosed)
