@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "KestrixCode/Context.h"
 #include "KestrixCode/KestrixCode.h"
 
 namespace KestrixCode {
@@ -138,6 +140,13 @@ public:
     virtual bool setVariable(const std::string& name, const Value& v);
     virtual void reseedVariables();
     virtual void collectRefs(std::vector<uint32_t>& out) const;
+
+    // Set once by the runtime right after the instance got its id.
+    void bindContext(Context&& ctx) { m_ctx = std::move(ctx); }
+
+    // The host context of level 0, through which generated code reaches the
+    // runtime, the world and the script API.
+    Context m_ctx;
 };
 
 // Frees a compiled object through the library that allocated it; with a null

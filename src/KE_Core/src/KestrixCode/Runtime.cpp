@@ -5,6 +5,8 @@
 
 #include "Diagnostics/Log.h"
 #include "KestrixCode/EngineEvents.h"
+#include "KestrixCode/NodeSignature.h"
+#include "KestrixCode/Runner.h"
 #include "KestrixCode/VariableDefault.h"
 
 namespace KestrixCode {
@@ -113,7 +115,9 @@ uint32_t Runtime::registerCompiled(CompiledPtr object, HostBindings host, ClassI
     inst.baseClass = std::move(identity.baseClass);
     inst.classChain = std::move(identity.classChain);
     inst.creator = creatorStack.empty() ? 0 : creatorStack.back();
+    CompiledInstance* raw = inst.compiled.get();
     instances.emplace(id, std::move(inst));
+    raw->bindContext(makeContext(id, 0));
     return id;
 }
 
@@ -160,6 +164,19 @@ const Runtime::Inst* Runtime::find(uint32_t id) const
 bool Runtime::alive(uint32_t id) const
 {
     return find(id) != nullptr;
+}
+
+bool Runtime::instanceIsA(uint32_t id, const std::string& className) const
+{
+    const Inst* inst = find(id);
+    if (!inst || className.empty())
+        return false;
+    if (!inst->classKey.empty() && inst->classKey == className)
+        return true;
+    for (const std::string& ancestor : inst->classChain)
+        if (ancestor == className)
+            return true;
+    return engineClassIsA(inst->baseClass, className);
 }
 
 uint32_t Runtime::creatorOf(uint32_t id) const
@@ -316,10 +333,14 @@ Runtime::DispatchIndex& Runtime::dispatchOf(Inst& inst)
     auto index = std::make_unique<DispatchIndex>();
     for (size_t level = inst.levels.size(); level-- > 0;) {
         for (const Node& node : inst.levels[level].nodes) {
-            if (node.type == NodeType::Event)
+            if (node.type == NodeType::Event) {
                 index->handlers[node.s].push_back({level, node.elem});
-            else if (node.type == NodeType::Function)
+            } else if (node.type == NodeType::InputAction) {
+                for (const std::string& name : inputActionEventNames(node))
+                    index->handlers[name].push_back({level, 0});
+            } else if (node.type == NodeType::Function) {
                 index->functions[node.s].push_back({level, &node});
+            }
         }
     }
     inst.dispatch = std::move(index);
@@ -338,14 +359,17 @@ int32_t Runtime::levelHandlingEvent(Inst& inst, const std::string& event, int32_
     return -1;
 }
 
-void Runtime::runEventOnLevel(Inst& inst, uint32_t /*id*/, const std::string& event, int32_t element,
-                              const Value& /*arg*/)
+void Runtime::runEventOnLevel(Inst& inst, uint32_t id, const std::string& event, int32_t element,
+                              const Value& arg)
 {
     const int32_t level = levelHandlingEvent(inst, event, element);
     if (level < 0)
         return;
-    // The chosen level's Event nodes are run by the graph interpreter, which
-    // attaches here once it exists; until then the handling level is only chosen.
+    // The record stays put while the run re-enters the runtime (the table is
+    // node-based and removal defers the free), so the graph reference holds.
+    const Graph& graph = inst.levels[static_cast<size_t>(level)];
+    Runner runner(graph, contextFor(inst, id, static_cast<uint64_t>(level)));
+    runner.fireEvent(event, element, arg);
 }
 
 void Runtime::fireEvent(uint32_t id, const std::string& event, int32_t element, const Value& arg)
@@ -436,9 +460,13 @@ std::vector<Runtime::EventBinding> Runtime::eventBindingsOf(uint32_t id)
         return result;
     }
     for (size_t level = inst->levels.size(); level-- > 0;)
-        for (const Node& node : inst->levels[level].nodes)
+        for (const Node& node : inst->levels[level].nodes) {
             if (node.type == NodeType::Event)
                 addOnce(node.s, node.elem);
+            else if (node.type == NodeType::InputAction)
+                for (const std::string& name : inputActionEventNames(node))
+                    addOnce(name, 0);
+        }
     return result;
 }
 
@@ -539,6 +567,7 @@ void Runtime::reseedVariables(uint32_t id)
     if (!inst)
         return;
     inst->vars.clear();
+    inst->nodeState.clear();
     if (inst->compiled) {
         inst->compiled->reseedVariables();
         return;

@@ -13,6 +13,7 @@
 
 #include "KestrixCode/CompiledClassTable.h"
 #include "KestrixCode/CompiledInstance.h"
+#include "KestrixCode/Context.h"
 #include "KestrixCode/Graph.h"
 #include "KestrixCode/KestrixCode.h"
 
@@ -67,6 +68,11 @@ public:
         uint32_t ownerEntity = 0;
         uint32_t creator = 0;
         std::unordered_map<std::string, Value> vars;
+        // Per level: values nodes keep between runs (Do Once, Flip Flop).
+        std::vector<std::unordered_map<int32_t, Value>> nodeState;
+        // Per level: the Context built on first use, and the runtime that built them.
+        std::vector<std::shared_ptr<const Context>> contexts;
+        const Runtime* contextsOwner = nullptr;
         std::unique_ptr<DispatchIndex> dispatch;
 
         Inst() = default;
@@ -81,6 +87,24 @@ public:
         int32_t element = 0;
     };
 
+    // What the application lends every Context: widgets, objects and the
+    // script API. An empty member makes the nodes that need it fall back.
+    struct Services {
+        std::function<int32_t(const std::string& widget, const std::vector<SpawnValue>& values)> createWidget;
+        std::function<void(int32_t widget)> showWidget;
+        std::function<void(int32_t widget)> hideWidget;
+        std::function<void(int32_t widget)> destroyWidget;
+        std::function<uint32_t(const std::string& classKey, const float* location, const float* rotation)>
+            createObject;
+        std::function<void(uint32_t instance)> destroyObject;
+        std::function<std::vector<Value>(uint32_t caller, const std::string& api,
+                                         const std::vector<Value>& args)>
+            callApi;
+        std::function<void(uint32_t caller, KE::api::Ctx& ctx)> bindApiCtx;
+    };
+
+    static constexpr int32_t kMaxCallDepth = 64;
+
     std::vector<uint32_t> creatorStack;
     // Node-based so a live record never moves while others come and go.
     std::unordered_map<uint32_t, Inst> instances;
@@ -94,6 +118,12 @@ public:
     int32_t dispatchCount = 0;
     std::unordered_set<uint32_t> destroying;
     std::unordered_set<uint32_t> doomed; // removed: invisible now, freed at the next purge
+    int32_t callDepth = 0;               // nested function calls between instances
+    Services services;
+    std::function<bool(uint32_t instance, const std::string& function, const std::vector<Value>& args,
+                       uint8_t runOn, bool anyClient)>
+        remoteCallHook;
+    TraceHook traceHook;
 
     Runtime() = default;
     Runtime(const Runtime&) = delete;
@@ -115,6 +145,7 @@ public:
     Inst* find(uint32_t id);
     const Inst* find(uint32_t id) const;
     bool alive(uint32_t id) const;
+    bool instanceIsA(uint32_t id, const std::string& className) const;
     uint32_t creatorOf(uint32_t id) const;
     uint32_t ownedEntity(uint32_t id) const;
     void setOwnedEntity(uint32_t id, uint32_t entity);
@@ -135,6 +166,7 @@ public:
     // Event dispatch.
     DispatchIndex& dispatchOf(Inst& inst);
     int32_t levelHandlingEvent(Inst& inst, const std::string& event, int32_t element);
+    int32_t levelWithFunction(Inst& inst, const std::string& function, bool publicOnly);
     void runEventOnLevel(Inst& inst, uint32_t id, const std::string& event, int32_t element,
                          const Value& arg);
     void fireEvent(uint32_t id, const std::string& event, int32_t element, const Value& arg);
@@ -154,11 +186,29 @@ public:
     void fireOnLevelLoaded(uint32_t id);
     void fireOnLevelUnloaded(uint32_t id);
 
+    // The host context of one level of an instance.
+    Context makeContext(uint32_t id, uint64_t level);
+    std::shared_ptr<const Context> contextFor(Inst& inst, uint32_t id, uint64_t level);
+
     // Variables.
     Value getVariable(uint32_t id, const std::string& name) const;
     bool setVariable(uint32_t id, const std::string& name, const Value& v);
+    bool setPublicVariable(uint32_t id, const std::string& name, const Value& v);
+    bool getPublicVariable(uint32_t id, const std::string& name, Value& out) const;
+    bool isPublicVariable(uint32_t id, const std::string& name) const;
     void reseedVariables(uint32_t id);
+    const std::unordered_map<std::string, Value>& variablesOf(uint32_t id) const;
     std::unordered_map<std::string, Value> variablesSnapshot(uint32_t id) const;
+    // Names of the "Save Game" variables, first declaration's position kept.
+    std::vector<std::string> savedVariablesOf(uint32_t id) const;
+
+    // Function calls by name; false when the function did not run.
+    bool callFunction(uint32_t id, const std::string& function, bool requirePublic,
+                      const std::vector<Value>& args, std::vector<Value>* results);
+    // A public function of another level of the same instance (Call Function
+    // on a name the running level does not declare).
+    bool callInherited(uint32_t id, const std::string& function, const std::vector<Value>& args,
+                       std::vector<Value>* results);
 
 private:
     void kcWarn(const std::string& text) const;
