@@ -174,9 +174,12 @@ void stageInParallel(const json& entities, StagedScene& scene, RepeatedKeys repe
         held = std::current_exception();
     }
     // Every job must end before the state it shares goes out of scope.
-    for (const KE::JobHandle& job : jobs) {
+    // Waiting from the last job back lets this thread run the jobs that no
+    // worker has started yet (a wait runs its job when it is still queued)
+    // instead of sleeping on running ones, which matters on a small pool.
+    for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
         try {
-            job.wait();
+            job->wait();
         } catch (...) {
             if (!held)
                 held = std::current_exception();

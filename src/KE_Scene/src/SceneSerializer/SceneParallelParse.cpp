@@ -104,9 +104,12 @@ json parseSplit(ThreadPool& pool, SplitState& state, const std::vector<size_t>& 
         state.failed.store(true);
     }
     // Every job must end before `state` goes out of scope, whatever happened.
-    for (const KE::JobHandle& job : jobs) {
+    // Waiting from the last job back lets this thread run the jobs that no
+    // worker has started yet (a wait runs its job when it is still queued)
+    // instead of sleeping on running ones, which matters on a small pool.
+    for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
         try {
-            job.wait();
+            job->wait();
         } catch (...) {
             if (!held)
                 held = std::current_exception();
