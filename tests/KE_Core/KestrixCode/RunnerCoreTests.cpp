@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace KestrixCode;
 using ke::test::CaptureSink;
@@ -226,6 +227,44 @@ TEST_F(RunnerCore, CallFunctionConvertsArgumentsAndReturnsTheResults)
     EXPECT_FALSE(Runner(b.g, host.context()).callFunction("Scale", true, {Value::ofInt(3)}, &results));
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(Runner(b.g, host.context()).callFunction("Scale", false, {Value::ofInt(3)}, nullptr));
+}
+
+// Arguments of the parameters' types are read from the caller's list while
+// the call runs; a run paused inside the call still carries its own copies,
+// one per parameter, and continues after the caller's list is gone.
+TEST_F(RunnerCore, APausedCallKeepsItsArgumentsAfterTheCallersListIsGone)
+{
+    FuncParam list = param("list", PinType::Int);
+    list.arr = true;
+    const int32_t fn = b.function("Pick", {list, param("x", PinType::Float)});
+    const int32_t first = b.setVar("x", PinType::Float);
+    const int32_t second = b.setVar("list", PinType::Int);
+    b.node(second).arr = true;
+    b.chain({fn, first, second});
+    b.data(fn, 1, first, 0);
+    b.data(fn, 0, second, 0);
+
+    host.breaks = [&](uint32_t, const std::string&, uint64_t, int32_t node) { return node == second; };
+    std::vector<SuspendedRun> paused;
+    host.suspend = [&](SuspendedRun&& run) { paused.push_back(std::move(run)); };
+    for (const bool convert : {false, true}) {
+        paused.clear();
+        host.calls.clear();
+        {
+            auto args = std::make_unique<std::vector<Value>>(std::vector<Value>{
+                ke::test::ints({4, 5}), convert ? Value::ofInt(2) : ke::test::fl(2.5f), Value::ofInt(9)});
+            Runner(b.g, host.context()).callFunction("Pick", false, *args, nullptr);
+        }
+        const std::string x = convert ? "F:2" : "F:2.5";
+        ASSERT_EQ(paused.size(), 1u) << convert;
+        ASSERT_EQ(paused[0].frames.size(), 1u);
+        ASSERT_EQ(paused[0].frames[0].args.size(), 2u);
+        EXPECT_EQ(describe(paused[0].frames[0].args[1]), x);
+        host.breaks = nullptr;
+        Runner(b.g, host.context()).resumeSuspended(std::move(paused[0]));
+        EXPECT_EQ(host.calls, (Calls{"set x " + x, "set list [I:4,I:5]"})) << convert;
+        host.breaks = [&](uint32_t, const std::string&, uint64_t, int32_t node) { return node == second; };
+    }
 }
 
 TEST_F(RunnerCore, ABreakInsideALoopBodyResumesTheRestOfTheLoopAndTheEnclosingSequence)
