@@ -31,6 +31,10 @@ public:
     void setCharacterVelocity(entt::entity entity, const glm::vec3& velocity);
     // Adds the bodies of these entities in one batch.
     void addEntities(KestrixWorld& world, const std::vector<uint32_t>& entities);
+    // Adds the bodies of the entity and its descendants.
+    void addEntityTree(KestrixWorld& world, entt::entity entity);
+    // Removes the body, character and joints of one entity.
+    void removeEntity(entt::entity entity);
     // Removes the bodies of the entity and its descendants; with keepJoints
     // their joints are rebuilt when the bodies come back.
     void removeEntityTree(KestrixWorld& world, entt::entity entity, bool keepJoints);

@@ -20,6 +20,14 @@ void PhysicsWorld::addEntities(KestrixWorld& /*world*/, const std::vector<uint32
 {
 }
 
+void PhysicsWorld::addEntityTree(KestrixWorld& /*world*/, entt::entity /*entity*/)
+{
+}
+
+void PhysicsWorld::removeEntity(entt::entity /*entity*/)
+{
+}
+
 void PhysicsWorld::removeEntityTree(KestrixWorld& /*world*/, entt::entity /*entity*/, bool /*keepJoints*/)
 {
 }
