@@ -254,7 +254,8 @@ private:
     // The elements of a For Each or For Each Set through a program when its
     // body allows one; NotCompiled leaves everything to the general walk.
     KC_LOCAL LoopRun compiledLoop(const Node& node, const Value& c, size_t count, int32_t depth);
-    KC_LOCAL int32_t runProgram(detail::FastLoop& program);
+    // One element's pass; the steps it took. `wroteLog` is set when it wrote a message.
+    KC_LOCAL int32_t runProgram(detail::FastLoop& program, bool& wroteLog);
     bool hooksIdle() const
     {
         return !(ctx_->traceHook && *ctx_->traceHook) && !(ctx_->breakHook && *ctx_->breakHook);

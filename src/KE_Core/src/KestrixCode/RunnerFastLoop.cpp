@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <utility>
 
 #include "KestrixCode/Runner.h"
@@ -54,6 +53,8 @@ public:
     {
         if (first.arr || !isNumber(first.type))
             return false;
+        p_.ops.reserve(64);
+        p_.regs.reserve(64);
         p_.elementType = first.type;
         p_.elementReg = newReg();
         p_.indexReg = newReg();
@@ -159,11 +160,11 @@ private:
         if (o.from == From::Element) {
             // The element and its index do not change within one element:
             // each conversion is made once, at the start of the element.
-            const auto key = std::make_pair(o.reg, want);
-            if (auto it = converted_.find(key); it != converted_.end())
-                return it->second;
+            for (const Converted& done : converted_)
+                if (done.from == o.reg && done.to.type == want)
+                    return done.to;
             Operand c = convertOp(o, want, prologue_);
-            converted_[key] = c;
+            converted_.push_back({o.reg, c});
             return c;
         }
         return convertOp(o, want, p_.ops);
@@ -542,7 +543,11 @@ private:
     bool ok_ = true;
     int32_t pending_ = 0;
     std::vector<FastOp> prologue_;
-    std::map<std::pair<uint16_t, PinType>, Operand> converted_;
+    struct Converted {
+        uint16_t from;
+        Operand to;
+    };
+    std::vector<Converted> converted_;
 };
 
 } // namespace detail
@@ -615,13 +620,20 @@ Runner::LoopRun Runner::compiledLoop(const Node& node, const Value& c, size_t co
         return LoopRun::NotCompiled;
 
     loadLocals(program);
+    // Host code runs during a program only when it writes a message (a log
+    // sink); the hooks are looked at again after that.
     bool fast = true;
     bool lastFast = false;
+    bool wroteLog = false;
     size_t ran = 0;
+    const int32_t lastFastStart = kMaxSteps - program.maxSteps;
     for (size_t i = 0; i < count; ++i) {
         const Value& e = c.items[i];
-        if (fast && hooksIdle() && steps_ <= kMaxSteps - program.maxSteps && !e.arr &&
-            e.type == program.elementType) {
+        if (wroteLog) {
+            wroteLog = false;
+            fast = fast && hooksIdle();
+        }
+        if (fast && steps_ <= lastFastStart && !e.arr && e.type == program.elementType) {
             detail::FastSlot& slot = program.regs[program.elementReg];
             switch (program.elementType) {
             case PinType::Int:
@@ -635,7 +647,7 @@ Runner::LoopRun Runner::compiledLoop(const Node& node, const Value& c, size_t co
                 break;
             }
             program.regs[program.indexReg].i = static_cast<int32_t>(i);
-            steps_ += runProgram(program);
+            steps_ += runProgram(program, wroteLog);
             lastFast = true;
             ++ran;
             continue;
@@ -650,7 +662,7 @@ Runner::LoopRun Runner::compiledLoop(const Node& node, const Value& c, size_t co
             pushFrame(SuspendedRun::Frame::Kind::ForEach, node.id, static_cast<int32_t>(i + 1), &c);
             return LoopRun::Paused;
         }
-        fast = fast && localsStillNumbers(program);
+        fast = fast && hooksIdle() && localsStillNumbers(program);
         if (fast)
             loadLocals(program);
     }
@@ -661,101 +673,122 @@ Runner::LoopRun Runner::compiledLoop(const Node& node, const Value& c, size_t co
     return LoopRun::Finished;
 }
 
-int32_t Runner::runProgram(detail::FastLoop& program)
+int32_t Runner::runProgram(detail::FastLoop& program, bool& wroteLog)
 {
     using Op = detail::FastOp;
+    // Direct jumps between the ops (the labels follow FastOp::Code in order):
+    // a loop body is a handful of ops, so the dispatch is most of the cost.
+    static const void* const kLabels[] = {
+        &&End,         &&Nop,           &&Jump,        &&BranchFalse,  &&SkipIfFalse,   &&SkipIfTrue,
+        &&DivideCheck, &&SetLocal,      &&CopyBool,    &&FloatFromInt, &&FloatFromBool, &&IntFromFloat,
+        &&IntFromBool, &&BoolFromFloat, &&BoolFromInt, &&Add,          &&Subtract,      &&Multiply,
+        &&Divide,      &&Greater,       &&Less,        &&Equals,       &&Not,
+    };
+    static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == Op::Not + 1);
     detail::FastSlot* r = program.regs.data();
-    const Op* ops = program.ops.data();
+    const Op* const ops = program.ops.data();
+    const Op* op = ops;
     uint8_t* dirty = program.dirty.data();
     const detail::FastLocal* locals = program.locals.data();
-    int32_t steps = 0;
-    size_t pc = 0;
-    for (;;) {
-        const Op& op = ops[pc++];
-        steps += op.steps;
-        switch (op.code) {
-        case Op::End:
-            return steps;
-        case Op::Nop:
-            break;
-        case Op::Jump:
-            pc = static_cast<size_t>(op.target);
-            break;
-        case Op::BranchFalse:
-            if (!r[op.a].b)
-                pc = static_cast<size_t>(op.target);
-            break;
-        case Op::SkipIfFalse:
-            if (!r[op.a].b) {
-                r[op.dst].b = false;
-                pc = static_cast<size_t>(op.target);
-            }
-            break;
-        case Op::SkipIfTrue:
-            if (r[op.a].b) {
-                r[op.dst].b = true;
-                pc = static_cast<size_t>(op.target);
-            }
-            break;
-        case Op::DivideCheck:
-            if (r[op.b].f == 0.0f) {
-                detail::SiteScope site(*ctx_, op.node);
-                detail::reportDivideByZero();
-                r[op.dst].f = 0.0f;
-                pc = static_cast<size_t>(op.target);
-            }
-            break;
-        case Op::SetLocal:
-            r[locals[op.target].reg] = r[op.a];
-            dirty[op.target] = 1;
-            break;
-        case Op::CopyBool:
-            r[op.dst].b = r[op.a].b;
-            break;
-        case Op::FloatFromInt:
-            r[op.dst].f = static_cast<float>(r[op.a].i);
-            break;
-        case Op::FloatFromBool:
-            r[op.dst].f = r[op.a].b ? 1.0f : 0.0f;
-            break;
-        case Op::IntFromFloat:
-            r[op.dst].i = detail::truncateFloat(r[op.a].f);
-            break;
-        case Op::IntFromBool:
-            r[op.dst].i = r[op.a].b ? 1 : 0;
-            break;
-        case Op::BoolFromFloat:
-            r[op.dst].b = r[op.a].f != 0.0f;
-            break;
-        case Op::BoolFromInt:
-            r[op.dst].b = r[op.a].i != 0;
-            break;
-        case Op::Add:
-            r[op.dst].f = r[op.a].f + r[op.b].f;
-            break;
-        case Op::Subtract:
-            r[op.dst].f = r[op.a].f - r[op.b].f;
-            break;
-        case Op::Multiply:
-            r[op.dst].f = r[op.a].f * r[op.b].f;
-            break;
-        case Op::Divide:
-            r[op.dst].f = r[op.a].f / r[op.b].f;
-            break;
-        case Op::Greater:
-            r[op.dst].b = r[op.a].f > r[op.b].f;
-            break;
-        case Op::Less:
-            r[op.dst].b = r[op.a].f < r[op.b].f;
-            break;
-        case Op::Equals:
-            r[op.dst].b = std::fabs(r[op.a].f - r[op.b].f) < 1e-06f;
-            break;
-        case Op::Not:
-            r[op.dst].b = !r[op.a].b;
-            break;
-        }
+    int32_t steps = op->steps;
+#define KC_NEXT()                                                                                            \
+    do {                                                                                                     \
+        ++op;                                                                                                \
+        steps += op->steps;                                                                                  \
+        goto* kLabels[op->code];                                                                             \
+    } while (0)
+#define KC_JUMP()                                                                                            \
+    do {                                                                                                     \
+        op = ops + op->target;                                                                               \
+        steps += op->steps;                                                                                  \
+        goto* kLabels[op->code];                                                                             \
+    } while (0)
+
+    goto* kLabels[op->code];
+End:
+    return steps;
+Nop:
+    KC_NEXT();
+Jump:
+    KC_JUMP();
+BranchFalse:
+    if (!r[op->a].b)
+        KC_JUMP();
+    KC_NEXT();
+SkipIfFalse:
+    if (!r[op->a].b) {
+        r[op->dst].b = false;
+        KC_JUMP();
     }
+    KC_NEXT();
+SkipIfTrue:
+    if (r[op->a].b) {
+        r[op->dst].b = true;
+        KC_JUMP();
+    }
+    KC_NEXT();
+DivideCheck:
+    if (r[op->b].f == 0.0f) {
+        {
+            detail::SiteScope site(*ctx_, op->node);
+            detail::reportDivideByZero();
+        }
+        wroteLog = true;
+        r[op->dst].f = 0.0f;
+        KC_JUMP();
+    }
+    KC_NEXT();
+SetLocal:
+    r[locals[op->target].reg] = r[op->a];
+    dirty[op->target] = 1;
+    KC_NEXT();
+CopyBool:
+    r[op->dst].b = r[op->a].b;
+    KC_NEXT();
+FloatFromInt:
+    r[op->dst].f = static_cast<float>(r[op->a].i);
+    KC_NEXT();
+FloatFromBool:
+    r[op->dst].f = r[op->a].b ? 1.0f : 0.0f;
+    KC_NEXT();
+IntFromFloat:
+    r[op->dst].i = detail::truncateFloat(r[op->a].f);
+    KC_NEXT();
+IntFromBool:
+    r[op->dst].i = r[op->a].b ? 1 : 0;
+    KC_NEXT();
+BoolFromFloat:
+    r[op->dst].b = r[op->a].f != 0.0f;
+    KC_NEXT();
+BoolFromInt:
+    r[op->dst].b = r[op->a].i != 0;
+    KC_NEXT();
+Add:
+    r[op->dst].f = r[op->a].f + r[op->b].f;
+    KC_NEXT();
+Subtract:
+    r[op->dst].f = r[op->a].f - r[op->b].f;
+    KC_NEXT();
+Multiply:
+    r[op->dst].f = r[op->a].f * r[op->b].f;
+    KC_NEXT();
+Divide:
+    r[op->dst].f = r[op->a].f / r[op->b].f;
+    KC_NEXT();
+Greater:
+    r[op->dst].b = r[op->a].f > r[op->b].f;
+    KC_NEXT();
+Less:
+    r[op->dst].b = r[op->a].f < r[op->b].f;
+    KC_NEXT();
+Equals:
+    r[op->dst].b = std::fabs(r[op->a].f - r[op->b].f) < 1e-06f;
+    KC_NEXT();
+Not:
+    r[op->dst].b = !r[op->a].b;
+    KC_NEXT();
+#undef KC_NEXT
+#undef KC_JUMP
 }
 
 } // namespace KestrixCode

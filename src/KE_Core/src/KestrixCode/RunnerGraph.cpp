@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "KestrixCode/NodeSignature.h"
 #include "KestrixCode/Runner.h"
 #include "KestrixCode/RunnerInternal.h"
 
@@ -50,17 +51,23 @@ Runner::Layout Runner::computeLayout(const Node& node)
 
 void Runner::fillInfo(const Node& node, NodeInfo& out)
 {
-    out.layout = computeLayout(node);
+    // One signature gives the layout and every input's description.
+    thread_local NodeSig sig;
+    signatureInto(node, sig);
+    Layout& layout = out.layout;
+    layout.execOutStart = static_cast<int32_t>(sig.execIn.size());
+    layout.dataInStart = layout.execOutStart + static_cast<int32_t>(sig.execOut.size());
+    layout.dataOutStart = layout.dataInStart + static_cast<int32_t>(sig.dataIn.size());
+    layout.end = layout.dataOutStart + static_cast<int32_t>(sig.dataOut.size());
     out.layoutReady = true;
-    const Layout& layout = out.layout;
     const int32_t inputCount = layout.dataOutStart - layout.dataInStart;
     out.inputs.assign(static_cast<size_t>(inputCount), InputInfo());
     for (int32_t k = 0; k < inputCount; ++k) {
         InputInfo& in = out.inputs[static_cast<size_t>(k)];
-        if (!dataPinDescOf(node, true, k, in.desc))
-            in.desc.type = PinType::Float;
-        if (auto it = node.pinDefaults.find(k); it != node.pinDefaults.end())
-            in.pinDefault = &it->second;
+        in.desc = sig.dataIn[static_cast<size_t>(k)];
+        if (!node.pinDefaults.empty())
+            if (auto it = node.pinDefaults.find(k); it != node.pinDefaults.end())
+                in.pinDefault = &it->second;
     }
     const int32_t execOutCount = layout.dataInStart - layout.execOutStart;
     out.execTargets.assign(static_cast<size_t>(execOutCount), -1);
