@@ -1,6 +1,7 @@
 // Stored forms of audio sources, the listener, particle systems (with the
 // inline emitter settings of older scenes) and the UI components.
 
+#include "SceneSerializerTestSupport.h"
 #include "StoredFormTestSupport.h"
 
 #include "KestrixScene/Components/AudioComponents.h"
@@ -185,4 +186,35 @@ TEST_F(AudioUiCodecs, WrongValueTypesRaiseTheTypeError)
         R"({"uiimage": {"material": [1, {}]}})",
         R"({"uibutton": {"onClickFunction": []}})",
     });
+}
+
+namespace {
+
+class LegacyEmitterFiles : public ke::test::SceneTest {};
+
+} // namespace
+
+// Inline emitter settings that no particle graph has taken over yet survive
+// saving a scene file and loading it again, in both formats.
+TEST_F(LegacyEmitterFiles, SurviveASaveInBothFormats)
+{
+    const entt::entity e = make("Sparks");
+    world.setEntityId(e, {31, 1});
+    applyComponents(
+        world.registry, e,
+        json::parse(R"({"particlesystem": {"emitRate": 42, "material": [1024, 1], "looping": false}})"));
+    for (const KE::SerializeFormat format : {KE::SerializeFormat::JSON, KE::SerializeFormat::Binary}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const auto file = dir / "sparks.kescene";
+        ASSERT_TRUE(serializer.save(world, file, format));
+        KestrixWorld loaded;
+        ASSERT_TRUE(serializer.load(loaded, file, format));
+        const entt::entity back = loaded.findByEntityId({31, 1});
+        ASSERT_TRUE(loaded.registry.valid(back));
+        const auto& system = loaded.registry.get<ParticleSystemComponent>(back);
+        EXPECT_TRUE(system.legacyPending);
+        EXPECT_EQ(system.legacy.emitRate, 42.0f);
+        EXPECT_EQ(system.legacy.material, (KE::UUID{1536, 1}));
+        EXPECT_FALSE(system.legacy.looping);
+    }
 }
