@@ -254,8 +254,12 @@ private:
     // The elements of a For Each or For Each Set through a program when its
     // body allows one; NotCompiled leaves everything to the general walk.
     KC_LOCAL LoopRun compiledLoop(const Node& node, const Value& c, size_t count, int32_t depth);
-    // One element's pass; the steps it took. `wroteLog` is set when it wrote a message.
-    KC_LOCAL int32_t runProgram(detail::FastLoop& program, bool& wroteLog);
+    // Runs elements i, i + 1, ... as the program while they can be, adding
+    // their steps; returns the first element it did not run. Stops after an
+    // element that wrote a message, with `wroteLog` set.
+    KC_LOCAL size_t runElements(detail::FastLoop& program, const Value& c, size_t i, size_t count,
+                                bool& wroteLog);
+    KC_LOCAL __attribute__((noinline)) void divideByZeroAt(int32_t node);
     bool hooksIdle() const
     {
         return !(ctx_->traceHook && *ctx_->traceHook) && !(ctx_->breakHook && *ctx_->breakHook);

@@ -620,37 +620,23 @@ Runner::LoopRun Runner::compiledLoop(const Node& node, const Value& c, size_t co
         return LoopRun::NotCompiled;
 
     loadLocals(program);
-    // Host code runs during a program only when it writes a message (a log
-    // sink); the hooks are looked at again after that.
     bool fast = true;
     bool lastFast = false;
-    bool wroteLog = false;
     size_t ran = 0;
-    const int32_t lastFastStart = kMaxSteps - program.maxSteps;
-    for (size_t i = 0; i < count; ++i) {
-        const Value& e = c.items[i];
-        if (wroteLog) {
-            wroteLog = false;
-            fast = fast && hooksIdle();
-        }
-        if (fast && steps_ <= lastFastStart && !e.arr && e.type == program.elementType) {
-            detail::FastSlot& slot = program.regs[program.elementReg];
-            switch (program.elementType) {
-            case PinType::Int:
-                slot.i = e.i;
-                break;
-            case PinType::Bool:
-                slot.b = e.b;
-                break;
-            default:
-                slot.f = e.f;
-                break;
+    size_t i = 0;
+    while (i < count) {
+        if (fast) {
+            // Host code runs during a program only when it writes a message (a
+            // log sink): the hooks are looked at again after such an element.
+            bool wroteLog = false;
+            const size_t stop = runElements(program, c, i, count, wroteLog);
+            if (stop > i) {
+                ran += stop - i;
+                lastFast = true;
+                i = stop;
+                fast = !wroteLog || hooksIdle();
+                continue;
             }
-            program.regs[program.indexReg].i = static_cast<int32_t>(i);
-            steps_ += runProgram(program, wroteLog);
-            lastFast = true;
-            ++ran;
-            continue;
         }
         // This element goes through the general walk, with the locals as the program left them.
         storeLocals(program);
@@ -665,6 +651,7 @@ Runner::LoopRun Runner::compiledLoop(const Node& node, const Value& c, size_t co
         fast = fast && hooksIdle() && localsStillNumbers(program);
         if (fast)
             loadLocals(program);
+        ++i;
     }
     storeLocals(program);
     if (lastFast)
@@ -673,7 +660,13 @@ Runner::LoopRun Runner::compiledLoop(const Node& node, const Value& c, size_t co
     return LoopRun::Finished;
 }
 
-int32_t Runner::runProgram(detail::FastLoop& program, bool& wroteLog)
+void Runner::divideByZeroAt(int32_t node)
+{
+    detail::SiteScope site(*ctx_, node);
+    detail::reportDivideByZero();
+}
+
+size_t Runner::runElements(detail::FastLoop& program, const Value& c, size_t i, size_t count, bool& wroteLog)
 {
     using Op = detail::FastOp;
     // Direct jumps between the ops (the labels follow FastOp::Code in order):
@@ -685,12 +678,17 @@ int32_t Runner::runProgram(detail::FastLoop& program, bool& wroteLog)
         &&Divide,      &&Greater,       &&Less,        &&Equals,       &&Not,
     };
     static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == Op::Not + 1);
-    detail::FastSlot* r = program.regs.data();
+    detail::FastSlot* const r = program.regs.data();
     const Op* const ops = program.ops.data();
+    uint8_t* const dirty = program.dirty.data();
+    const detail::FastLocal* const locals = program.locals.data();
+    const PinType elementType = program.elementType;
+    detail::FastSlot& element = r[program.elementReg];
+    detail::FastSlot& index = r[program.indexReg];
+    // An element starts as a program only when even its longest path stays within the budget.
+    const int32_t lastStart = kMaxSteps - program.maxSteps;
+    int32_t steps = steps_;
     const Op* op = ops;
-    uint8_t* dirty = program.dirty.data();
-    const detail::FastLocal* locals = program.locals.data();
-    int32_t steps = op->steps;
 #define KC_NEXT()                                                                                            \
     do {                                                                                                     \
         ++op;                                                                                                \
@@ -704,91 +702,114 @@ int32_t Runner::runProgram(detail::FastLoop& program, bool& wroteLog)
         goto* kLabels[op->code];                                                                             \
     } while (0)
 
-    goto* kLabels[op->code];
-End:
-    return steps;
-Nop:
-    KC_NEXT();
-Jump:
-    KC_JUMP();
-BranchFalse:
-    if (!r[op->a].b)
-        KC_JUMP();
-    KC_NEXT();
-SkipIfFalse:
-    if (!r[op->a].b) {
-        r[op->dst].b = false;
-        KC_JUMP();
-    }
-    KC_NEXT();
-SkipIfTrue:
-    if (r[op->a].b) {
-        r[op->dst].b = true;
-        KC_JUMP();
-    }
-    KC_NEXT();
-DivideCheck:
-    if (r[op->b].f == 0.0f) {
-        {
-            detail::SiteScope site(*ctx_, op->node);
-            detail::reportDivideByZero();
+    for (; i < count; ++i) {
+        const Value& e = c.items[i];
+        if (steps > lastStart || e.arr || e.type != elementType)
+            break;
+        switch (elementType) {
+        case PinType::Int:
+            element.i = e.i;
+            break;
+        case PinType::Bool:
+            element.b = e.b;
+            break;
+        default:
+            element.f = e.f;
+            break;
         }
-        wroteLog = true;
-        r[op->dst].f = 0.0f;
+        index.i = static_cast<int32_t>(i);
+        op = ops;
+        steps += op->steps;
+        goto* kLabels[op->code];
+
+    End:
+        if (wroteLog) {
+            ++i;
+            break;
+        }
+        continue;
+    Nop:
+        KC_NEXT();
+    Jump:
         KC_JUMP();
+    BranchFalse:
+        if (!r[op->a].b)
+            KC_JUMP();
+        KC_NEXT();
+    SkipIfFalse:
+        if (!r[op->a].b) {
+            r[op->dst].b = false;
+            KC_JUMP();
+        }
+        KC_NEXT();
+    SkipIfTrue:
+        if (r[op->a].b) {
+            r[op->dst].b = true;
+            KC_JUMP();
+        }
+        KC_NEXT();
+    DivideCheck:
+        if (r[op->b].f == 0.0f) {
+            divideByZeroAt(op->node);
+            wroteLog = true;
+            r[op->dst].f = 0.0f;
+            KC_JUMP();
+        }
+        KC_NEXT();
+    SetLocal:
+        r[locals[op->target].reg] = r[op->a];
+        dirty[op->target] = 1;
+        KC_NEXT();
+    CopyBool:
+        r[op->dst].b = r[op->a].b;
+        KC_NEXT();
+    FloatFromInt:
+        r[op->dst].f = static_cast<float>(r[op->a].i);
+        KC_NEXT();
+    FloatFromBool:
+        r[op->dst].f = r[op->a].b ? 1.0f : 0.0f;
+        KC_NEXT();
+    IntFromFloat:
+        r[op->dst].i = detail::truncateFloat(r[op->a].f);
+        KC_NEXT();
+    IntFromBool:
+        r[op->dst].i = r[op->a].b ? 1 : 0;
+        KC_NEXT();
+    BoolFromFloat:
+        r[op->dst].b = r[op->a].f != 0.0f;
+        KC_NEXT();
+    BoolFromInt:
+        r[op->dst].b = r[op->a].i != 0;
+        KC_NEXT();
+    Add:
+        r[op->dst].f = r[op->a].f + r[op->b].f;
+        KC_NEXT();
+    Subtract:
+        r[op->dst].f = r[op->a].f - r[op->b].f;
+        KC_NEXT();
+    Multiply:
+        r[op->dst].f = r[op->a].f * r[op->b].f;
+        KC_NEXT();
+    Divide:
+        r[op->dst].f = r[op->a].f / r[op->b].f;
+        KC_NEXT();
+    Greater:
+        r[op->dst].b = r[op->a].f > r[op->b].f;
+        KC_NEXT();
+    Less:
+        r[op->dst].b = r[op->a].f < r[op->b].f;
+        KC_NEXT();
+    Equals:
+        r[op->dst].b = std::fabs(r[op->a].f - r[op->b].f) < 1e-06f;
+        KC_NEXT();
+    Not:
+        r[op->dst].b = !r[op->a].b;
+        KC_NEXT();
     }
-    KC_NEXT();
-SetLocal:
-    r[locals[op->target].reg] = r[op->a];
-    dirty[op->target] = 1;
-    KC_NEXT();
-CopyBool:
-    r[op->dst].b = r[op->a].b;
-    KC_NEXT();
-FloatFromInt:
-    r[op->dst].f = static_cast<float>(r[op->a].i);
-    KC_NEXT();
-FloatFromBool:
-    r[op->dst].f = r[op->a].b ? 1.0f : 0.0f;
-    KC_NEXT();
-IntFromFloat:
-    r[op->dst].i = detail::truncateFloat(r[op->a].f);
-    KC_NEXT();
-IntFromBool:
-    r[op->dst].i = r[op->a].b ? 1 : 0;
-    KC_NEXT();
-BoolFromFloat:
-    r[op->dst].b = r[op->a].f != 0.0f;
-    KC_NEXT();
-BoolFromInt:
-    r[op->dst].b = r[op->a].i != 0;
-    KC_NEXT();
-Add:
-    r[op->dst].f = r[op->a].f + r[op->b].f;
-    KC_NEXT();
-Subtract:
-    r[op->dst].f = r[op->a].f - r[op->b].f;
-    KC_NEXT();
-Multiply:
-    r[op->dst].f = r[op->a].f * r[op->b].f;
-    KC_NEXT();
-Divide:
-    r[op->dst].f = r[op->a].f / r[op->b].f;
-    KC_NEXT();
-Greater:
-    r[op->dst].b = r[op->a].f > r[op->b].f;
-    KC_NEXT();
-Less:
-    r[op->dst].b = r[op->a].f < r[op->b].f;
-    KC_NEXT();
-Equals:
-    r[op->dst].b = std::fabs(r[op->a].f - r[op->b].f) < 1e-06f;
-    KC_NEXT();
-Not:
-    r[op->dst].b = !r[op->a].b;
-    KC_NEXT();
 #undef KC_NEXT
 #undef KC_JUMP
+    steps_ = steps;
+    return i;
 }
 
 } // namespace KestrixCode

@@ -69,17 +69,18 @@ void Runner::fillInfo(const Node& node, NodeInfo& out)
             if (auto it = node.pinDefaults.find(k); it != node.pinDefaults.end())
                 in.pinDefault = &it->second;
     }
+    // -2 marks an output or input no link has reached yet: the first link
+    // decides, even when it names a node that does not exist (-1).
+    constexpr int32_t kUnseen = -2;
     const int32_t execOutCount = layout.dataInStart - layout.execOutStart;
-    out.execTargets.assign(static_cast<size_t>(execOutCount), -1);
-    std::vector<bool> execSeen(static_cast<size_t>(execOutCount), false);
-    std::vector<bool> inputSeen(static_cast<size_t>(inputCount), false);
+    out.execTargets.assign(static_cast<size_t>(execOutCount), kUnseen);
+    for (InputInfo& in : out.inputs)
+        in.source = kUnseen;
     for (const Link& link : graph_.links) {
         if (link.srcNode == node.id) {
             const int32_t k = link.srcPin - layout.execOutStart;
-            if (k >= 0 && k < execOutCount && !execSeen[static_cast<size_t>(k)]) {
-                execSeen[static_cast<size_t>(k)] = true;
+            if (k >= 0 && k < execOutCount && out.execTargets[static_cast<size_t>(k)] == kUnseen)
                 out.execTargets[static_cast<size_t>(k)] = indexOf(link.dstNode);
-            }
         }
         if (link.dstNode == node.id) {
             const int32_t k = link.dstPin - layout.dataInStart;
@@ -87,8 +88,7 @@ void Runner::fillInfo(const Node& node, NodeInfo& out)
                 continue;
             InputInfo& in = out.inputs[static_cast<size_t>(k)];
             const int32_t source = indexOf(link.srcNode);
-            if (!inputSeen[static_cast<size_t>(k)]) {
-                inputSeen[static_cast<size_t>(k)] = true;
+            if (in.source == kUnseen) {
                 in.source = source;
                 if (source >= 0)
                     in.sourceOutput =
@@ -97,6 +97,10 @@ void Runner::fillInfo(const Node& node, NodeInfo& out)
             in.linked = in.linked || source >= 0;
         }
     }
+    for (int32_t& target : out.execTargets)
+        target = std::max(target, -1);
+    for (InputInfo& in : out.inputs)
+        in.source = std::max(in.source, -1);
     if (node.type == NodeType::GetVariable || node.type == NodeType::SetVariable)
         out.variable = graph_.findVariable(node.s);
     out.ready = true;
