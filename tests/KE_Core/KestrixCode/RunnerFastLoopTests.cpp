@@ -331,6 +331,14 @@ std::vector<Case> cases()
              b.exec(loop, 0, first);
          },
          range(0, 10), false},
+        {"an exec cycle of reroutes",
+         [](GraphBuilder& b, int32_t, int32_t loop) {
+             auto knot = [&b] { return b.add(NodeType::Reroute, [](Node& n) { n.hasArg = true; }); };
+             const int32_t first = knot();
+             b.chain({first, knot(), first});
+             b.exec(loop, 0, first);
+         },
+         range(0, 10), false},
         {"an empty list", benchmarkBody, range(0, 0), false},
     };
 }

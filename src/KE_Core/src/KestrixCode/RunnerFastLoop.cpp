@@ -109,8 +109,10 @@ private:
     }
     void step()
     {
-        // One op never stands for more than its operands and itself, but a
-        // long run of ops without one is cut by a Nop.
+        // A body longer than a whole run's budget (an exec cycle) stays with the walk.
+        if (++compiled_ > Runner::kMaxSteps)
+            refuse();
+        // A run of steps without an op (reroutes) is cut by a Nop.
         if (++pending_ >= 200)
             flush();
     }
@@ -542,6 +544,7 @@ private:
     FastLoop& p_;
     bool ok_ = true;
     int32_t pending_ = 0;
+    int32_t compiled_ = 0; // steps along every path translated so far
     std::vector<FastOp> prologue_;
     struct Converted {
         uint16_t from;
