@@ -13,6 +13,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "KestrixScene/Components/PrefabComponents.h"
+#include "KestrixScene/ScenePrefabs.h"
+
 #include <entt/entity.hpp>
 
 #include <cstddef>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class ContentManager;
 class KestrixWorld;
 
 namespace KE {
@@ -138,6 +142,59 @@ public:
     // prefab record, in the order of the instance storage; empty for an
     // invalid entity or one without an id.
     std::vector<entt::entity> prefabInstancesBinding(KestrixWorld& world, entt::entity entity);
+
+    using PrefabSyncReport = KE::PrefabSyncReport;
+    using PrefabRecordIndex = KE::PrefabRecordIndex;
+    using PrefabStructure = KE::PrefabStructure;
+
+    // Creates the entities of a subtree payload under `parent` (null = the
+    // world root) and returns the new root; null, with nothing created, when
+    // the payload is unreadable, damaged or has no parentless record. With
+    // `keepIds` every entity takes its record's id. `outBindings`, when
+    // given, receives one {record, entity} pair per record with a "uuid".
+    entt::entity instantiatePrefab(KestrixWorld& world, const std::vector<uint8_t>& payload,
+                                   entt::entity parent, bool keepIds,
+                                   std::vector<PrefabInstanceComponent::Binding>* outBindings = nullptr);
+    // Brings one instance in step with a prefab payload, keeping its
+    // overrides, its root transform, nested instances and its own additions
+    // and removals. False when the root is no instance or the payload is
+    // not a readable subtree; the report is added to.
+    bool syncPrefabInstance(KestrixWorld& world, entt::entity root, const std::vector<uint8_t>& payload,
+                            PrefabSyncReport* report = nullptr);
+    // Synchronises every instance of the world with its prefab asset, each
+    // payload fetched and decoded once; returns the instances synchronised.
+    size_t syncPrefabInstances(KestrixWorld& world, ContentManager& content,
+                               PrefabSyncReport* report = nullptr);
+
+    // Records every difference of an instance entity from its prefab record
+    // as an override; returns the number of entries added.
+    size_t recordPrefabOverrides(KestrixWorld& world, entt::entity root, entt::entity edited,
+                                 const std::vector<uint8_t>& payload);
+    // Removes one override entry and resynchronises the instance.
+    bool revertPrefabOverride(KestrixWorld& world, entt::entity root, const std::vector<uint8_t>& payload,
+                              const PrefabInstanceComponent::Override& entry);
+
+    // The records of a prefab payload.
+    PrefabRecordIndex indexPrefabRecords(const std::vector<uint8_t>& payload);
+    // The records removed and the entities added on one placement.
+    PrefabStructure prefabStructureOf(KestrixWorld& world, entt::entity root, const PrefabRecordIndex& index);
+    // Bindings whose entity is gone (no payload needed).
+    size_t prefabRemovedHereCount(KestrixWorld& world, entt::entity root);
+    // Entities added here, tops of branches only (no payload needed).
+    size_t prefabAddedHereCount(KestrixWorld& world, entt::entity root);
+    // Brings a removed record back with its removed branch.
+    bool revertPrefabRemoval(KestrixWorld& world, entt::entity root, const std::vector<uint8_t>& payload,
+                             const KE::UUID& record);
+    // Destroys an entity added on the placement, with its subtree.
+    bool revertPrefabAddition(KestrixWorld& world, entt::entity root, entt::entity added);
+
+    // Writes the placement as the new payload of its prefab and binds every
+    // entity of it to that payload's records, with no override left.
+    bool pushPrefabInstance(KestrixWorld& world, entt::entity root, const std::vector<uint8_t>& oldPayload,
+                            std::vector<uint8_t>& out);
+    // Makes a subtree just written as a new prefab an instance of it.
+    bool linkPrefabSource(KestrixWorld& world, entt::entity root, const KE::UUID& prefab,
+                          const std::vector<uint8_t>& payload);
 
     // --- Shared encodings ---
 
