@@ -271,8 +271,7 @@ private:
             if (e == entt::null)
                 continue;
             lost_.push_back(b.templateId);
-            // An entity above the root cannot go without taking the instance with it.
-            if (world_.isAncestorOf(e, root_) || ownedElsewhere(e))
+            if (e == root_ || ownedElsewhere(e))
                 continue;
             std::vector<entt::entity> subtree;
             collectSubtree(reg_, e, subtree);
@@ -302,7 +301,7 @@ private:
     void removeQueued()
     {
         for (const entt::entity e : removalQueue_) {
-            if (!reg_.valid(e) || world_.isAncestorOf(e, root_))
+            if (!reg_.valid(e))
                 continue;
             std::vector<entt::entity> subtree;
             collectSubtree(reg_, e, subtree);
