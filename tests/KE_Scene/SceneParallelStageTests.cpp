@@ -4,10 +4,16 @@
 
 #include "SceneSerializerTestSupport.h"
 
+#include "SceneSerializer/SceneDocument.h"
+
+#include "JobSystem/ThreadPool.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <string>
 
@@ -152,4 +158,27 @@ TEST_F(SceneTest, AnAdditiveLoadBuildsRepeatedRecordsOfALargeDocument)
     EXPECT_EQ(world.registry.get<TransformComponent>(created[7]).position.x, 7.0f);
     EXPECT_EQ(log.count("share one id"), 0);
     EXPECT_TRUE(hierarchyIsTree(world));
+}
+
+// Staging started inside jobs that hold every worker of the pool still
+// finishes: each waiting thread runs its own slices that no one has started.
+TEST(SceneParallelStageJobs, StagingFromJobsOnEveryWorkerFinishes)
+{
+    const json entities = largeEntities();
+    ThreadPool& pool = globalPool();
+    std::vector<std::future<size_t>> loads;
+    for (size_t i = 0; i < pool.workerCount() + 1; ++i)
+        loads.push_back(pool.submit([&entities] {
+            StagedScene scene;
+            stageRecords(entities, scene);
+            size_t staged = 0;
+            for (const StagedRecord& rec : scene.records)
+                staged += rec.staged != entt::null;
+            return staged;
+        }));
+    for (std::future<size_t>& load : loads) {
+        ASSERT_EQ(load.wait_for(std::chrono::seconds(120)), std::future_status::ready)
+            << "staging deadlocked";
+        EXPECT_EQ(load.get(), kRecords);
+    }
 }
