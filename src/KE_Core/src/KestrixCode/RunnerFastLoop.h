@@ -12,7 +12,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "KestrixCode/Graph.h"
 #include "KestrixCode/KestrixCode.h"
+
+namespace KestrixCode {
+class Runner;
+}
 
 namespace KestrixCode::detail {
 
@@ -76,6 +81,11 @@ struct FastLoop {
     uint16_t indexReg = 0;
     int32_t maxSteps = 0; // the most steps one element can take
 };
+
+// Translates the body of `loop` (a For Each or For Each Set whose first
+// element is `first`, run at `depth`) against the runner's state now; false
+// when the body holds anything the program cannot stand for.
+bool compileLoop(Runner& runner, const Node& loop, const Value& first, int32_t depth, FastLoop& out);
 
 // Loops with fewer elements run node by node; SIZE_MAX turns the programs off
 // on the calling thread (tests compare both ways).
