@@ -66,3 +66,18 @@ TEST_F(ComponentNumbers, FloatsReadIntoIntegerFieldsAreRangeCheckedFirst)
     damaged["script"]["properties"]["n"]["value"] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(written(read(throughCbor(damaged)))["script"]["properties"]["n"]["value"], 0);
 }
+
+TEST_F(ComponentNumbers, FloatsBeyondAnIntegerFieldsRangeSaturateAtItsEnds)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int64_t> cases[] = {
+        {inf, INT32_MAX},  {1e300, INT32_MAX},         {4294967296.5, INT32_MAX},
+        {-inf, INT32_MIN}, {-2147483649.0, INT32_MIN}, {-7.9, -7},
+        {12.5, 12},
+    };
+    for (const auto& [v, expected] : cases) {
+        SCOPED_TRACE(v);
+        const json out = written(read(throughCbor(json{{"uielement", {{"layer", v}}}})));
+        EXPECT_EQ(out["uielement"]["layer"].get<int64_t>(), expected);
+    }
+}

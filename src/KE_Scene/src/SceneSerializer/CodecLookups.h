@@ -25,7 +25,7 @@ inline int64_t integerOr(const nlohmann::json& object, const char* key, int64_t 
 {
     requireObject(object);
     const auto it = object.find(key);
-    return it == object.end() ? fallback : static_cast<int64_t>(jsonToIntegerBits(*it));
+    return it == object.end() ? fallback : jsonToInteger<int64_t>(*it);
 }
 
 // Takes a float only from a JSON number; anything else leaves the field.
@@ -33,7 +33,7 @@ inline void takeNumber(const nlohmann::json& object, const char* key, float& fie
 {
     const auto it = object.find(key);
     if (it != object.end() && it->is_number())
-        field = it->get<float>();
+        field = narrowToFloat(it->get<double>());
 }
 
 // Takes a bool only from a JSON boolean; anything else leaves the field.

@@ -96,7 +96,18 @@ float jsonToFloat(const json& value)
         return std::numeric_limits<float>::quiet_NaN();
     if (!value.is_number() && !value.is_boolean())
         throwTypeError(value, "number");
-    return value.get<float>();
+    if (value.is_boolean())
+        return value.get<bool>() ? 1.0f : 0.0f;
+    return narrowToFloat(value.get<double>());
+}
+
+float narrowToFloat(double d)
+{
+    if (d > static_cast<double>(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::infinity();
+    if (d < -static_cast<double>(std::numeric_limits<float>::max()))
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
 }
 
 glm::vec2 jsonToVec2(const json& value, const glm::vec2& fallback)
@@ -152,19 +163,19 @@ void readBool(const json& object, const char* key, bool& field)
 void readUint8(const json& object, const char* key, uint8_t& field)
 {
     if (const json* v = lookup(object, key))
-        field = static_cast<uint8_t>(integerBitsOf(*v));
+        field = jsonToInteger<uint8_t>(*v);
 }
 
 void readUint32(const json& object, const char* key, uint32_t& field)
 {
     if (const json* v = lookup(object, key))
-        field = static_cast<uint32_t>(integerBitsOf(*v));
+        field = jsonToInteger<uint32_t>(*v);
 }
 
 void readInt32(const json& object, const char* key, int32_t& field)
 {
     if (const json* v = lookup(object, key))
-        field = static_cast<int32_t>(static_cast<uint32_t>(integerBitsOf(*v)));
+        field = jsonToInteger<int32_t>(*v);
 }
 
 void readString(const json& object, const char* key, std::string& field)

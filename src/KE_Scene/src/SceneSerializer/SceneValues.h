@@ -17,6 +17,7 @@
 #include <glm/vec4.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 nlohmann::json vec2ToJson(float x, float y);
@@ -32,6 +33,29 @@ float jsonToFloat(const nlohmann::json& value);
 // floating-point numbers truncated toward zero, booleans as 0 or 1; throws
 // for any other type. Callers keep the low bits their field has room for.
 uint64_t jsonToIntegerBits(const nlohmann::json& value);
+
+// A double narrowed to float: values beyond float's range become infinities of
+// their sign rather than an undefined conversion; NaN stays NaN.
+float narrowToFloat(double d);
+
+// An integer field's value: integers keep the low bits the field has room
+// for; floating-point numbers saturate at the field's own range (NaN as 0),
+// so +inf in a 32-bit field reads as its largest value, not as -1.
+template <typename T>
+T jsonToInteger(const nlohmann::json& value)
+{
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (d != d)
+            return 0;
+        if (d <= static_cast<double>(std::numeric_limits<T>::min()))
+            return std::numeric_limits<T>::min();
+        if (d >= static_cast<double>(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+        return static_cast<T>(d);
+    }
+    return static_cast<T>(jsonToIntegerBits(value));
+}
 
 // An array of exactly 2, 3 or 4 elements read element by element as floats;
 // any other value gives the fallback.

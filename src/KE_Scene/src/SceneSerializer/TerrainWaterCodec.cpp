@@ -172,7 +172,8 @@ void takeTriple(const json& object, const char* key, glm::vec3& field)
     for (const json& part : *it)
         if (!part.is_number())
             return;
-    field = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+    field = {narrowToFloat((*it)[0].get<double>()), narrowToFloat((*it)[1].get<double>()),
+             narrowToFloat((*it)[2].get<double>())};
 }
 
 const json* objectAt(const json& in, const char* key)
@@ -202,8 +203,8 @@ Body bodyFromJson(const json& in)
         const auto bank = bed->find("bank");
         if (depth != bed->end() && depth->is_number() && bank != bed->end() && bank->is_number()) {
             b.hasLakeBed = true;
-            b.lakeDepth = depth->get<float>();
-            b.lakeBank = bank->get<float>();
+            b.lakeDepth = narrowToFloat(depth->get<double>());
+            b.lakeBank = narrowToFloat(bank->get<double>());
             readPatch(*bed, b.lakeGround);
         }
     }
@@ -215,7 +216,8 @@ Body bodyFromJson(const json& in)
         takeNumber(*p, "splash", b.physics.splash);
         if (const auto flow = p->find("flow"); flow != p->end() && flow->is_array() && flow->size() == 2 &&
                                                (*flow)[0].is_number() && (*flow)[1].is_number())
-            b.physics.flow = {(*flow)[0].get<float>(), (*flow)[1].get<float>()};
+            b.physics.flow = {narrowToFloat((*flow)[0].get<double>()),
+                              narrowToFloat((*flow)[1].get<double>())};
     }
     if (const json* f = objectAt(in, "underwaterFog")) {
         takeTriple(*f, "shallowColor", b.fog.shallowColor);
@@ -273,7 +275,7 @@ void readTerrainWater(const json& in, TerrainComponent& terrain)
     Field& w = terrain.water;
     readUint32(in, "waterRes", w.res);
     if (const auto next = in.find("waterNextId"); next != in.end())
-        w.nextId = static_cast<uint16_t>(jsonToIntegerBits(*next));
+        w.nextId = jsonToInteger<uint16_t>(*next);
     takeBool(in, "waterClip", w.shoreClip);
     takeBool(in, "waterTess", w.tessellate);
     takeNumber(in, "waterShoreOvershoot", w.shoreOvershoot);

@@ -48,7 +48,11 @@ float numberOr(const json& object, const char* key, float fallback)
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number())
         return fallback;
-    return it->get<float>();
+    // Beyond float's range a narrowing cast is undefined: give the infinity of its sign.
+    const double d = it->get<double>();
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
 }
 
 uint32_t slicesFor(uint32_t entities)
