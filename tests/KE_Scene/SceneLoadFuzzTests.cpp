@@ -19,7 +19,7 @@ using json = nlohmann::json;
 
 namespace {
 
-class SceneLoadFuzz : public SceneTest {
+class SceneLoadFuzz : public SceneTest, public ::testing::WithParamInterface<int> {
 protected:
     // One entity per stored component kind, each read from an empty object,
     // and one entity with filled-in blobs, lists and nested records.
@@ -162,13 +162,15 @@ protected:
 
 } // namespace
 
-TEST_F(SceneLoadFuzz, DamagedDocumentsNeverCrashOrThrowAndRefusedLoadsChangeNothing)
+// The cases are spread over shards, each its own seeded run, so each test
+// process stays short under the sanitizers too.
+TEST_P(SceneLoadFuzz, DamagedDocumentsNeverCrashOrThrowAndRefusedLoadsChangeNothing)
 {
     const json seed = seedDocument();
     ASSERT_GT(sceneEntityCount(seed), 40u);
-    std::mt19937 rng(20240611u);
+    std::mt19937 rng(20240611u + static_cast<unsigned>(GetParam()));
     const auto file = dir / "fuzz.kescene";
-    const int cases = 1200;
+    const int cases = 150;
     int refused = 0;
     auto world = std::make_unique<KestrixWorld>();
     fill(*world);
@@ -232,3 +234,5 @@ TEST_F(SceneLoadFuzz, DamagedDocumentsNeverCrashOrThrowAndRefusedLoadsChangeNoth
     // The damage reaches the readers' type checks, not only the document frame.
     EXPECT_GT(refused, cases / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, SceneLoadFuzz, ::testing::Range(0, 8));
