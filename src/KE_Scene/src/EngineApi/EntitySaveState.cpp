@@ -4,12 +4,17 @@
 #include "KestrixScene/EngineApi/EntitySaveState.h"
 
 #include "KestrixScene/Components/AllComponents.h"
+#include "KestrixScene/EngineApi/SaveValueJson.h"
+#include "KestrixScene/EntityHost.h"
 #include "KestrixScene/KestrixWorld.h"
 
 #include "Diagnostics/Log.h"
+#include "KestrixCode/Runtime.h"
+#include "Project/TypeRegistry.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace KE::api {
@@ -49,6 +54,101 @@ void forVisuals(entt::registry& reg, entt::entity e, Visit&& visit)
         visit(c->visible);
     if (auto* c = reg.try_get<FoliageComponent>(e))
         visit(c->visible);
+}
+
+// The KestrixCode object the entity runs, or 0.
+uint32_t scriptInstance(const Ctx& ctx, entt::entity e)
+{
+    if (!ctx.runtime || !ctx.entityHost)
+        return 0;
+    return ctx.entityHost->instanceOf(e);
+}
+
+json captureVars(const Ctx& ctx, entt::entity e)
+{
+    json vars = json::object();
+    const uint32_t instance = scriptInstance(ctx, e);
+    if (instance == 0)
+        return vars;
+    for (const std::string& name : ctx.runtime->savedVariablesOf(instance))
+        vars[name] = save::valueToJson(ctx.runtime->getVariable(instance, name));
+    return vars;
+}
+
+// The first non-empty "__type" of the objects of a saved container.
+std::string savedElementType(const json& saved)
+{
+    const json* list = &saved;
+    if (saved.is_object()) {
+        const auto values = saved.find("values");
+        if (values == saved.end())
+            return std::string();
+        list = &*values;
+    }
+    if (!list->is_array())
+        return std::string();
+    for (const json& element : *list) {
+        if (!element.is_object())
+            continue;
+        const auto type = element.find("__type");
+        if (type != element.end() && type->is_string() && !type->get_ref<const std::string&>().empty())
+            return type->get<std::string>();
+    }
+    return std::string();
+}
+
+// A struct variable whose current value does not name its type (a fresh
+// variable of a class whose default left it out) takes it from its own
+// elements or from the saved text, so its fields can be decoded.
+void recoverStructType(KE::StructField& field, const KestrixCode::Value& current, const json& saved)
+{
+    if (field.type != KestrixCode::PinType::Struct || !field.typeName.empty())
+        return;
+    if (!field.isArray) {
+        if (saved.is_object()) {
+            const auto type = saved.find("__type");
+            if (type != saved.end() && type->is_string())
+                field.typeName = type->get<std::string>();
+        }
+        return;
+    }
+    if (!current.items.empty())
+        field.typeName = current.items.front().typeName;
+    if (field.typeName.empty())
+        field.typeName = savedElementType(saved);
+}
+
+void applyVars(const Ctx& ctx, entt::entity e, const json& vars)
+{
+    const uint32_t instance = scriptInstance(ctx, e);
+    if (instance == 0) {
+        KE_LOG(Script, Warning,
+               "entity.applySavedState: the save holds script variables, but the entity runs no KestrixCode "
+               "class — skipped");
+        return;
+    }
+    const std::vector<std::string> names = ctx.runtime->savedVariablesOf(instance);
+    std::string skipped;
+    for (const auto& [name, saved] : vars.items()) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            skipped += (skipped.empty() ? "" : ", ") + name;
+            continue;
+        }
+        const KestrixCode::Value current = ctx.runtime->getVariable(instance, name);
+        KE::StructField field;
+        field.type = current.type;
+        field.isArray = current.arr;
+        field.container = current.ctr;
+        field.keyType = current.keyType;
+        field.typeName = current.typeName;
+        field.keyTypeName = current.keyTypeName;
+        recoverStructType(field, current, saved);
+        ctx.runtime->setVariable(instance, name, save::valueFromJson(saved, field));
+    }
+    if (!skipped.empty())
+        KE_LOG(Script, Info,
+               "entity.applySavedState: not a Save Game variable of the class (any more), left as it is: %s",
+               skipped.c_str());
 }
 
 json vec3Json(const glm::dvec3& v)
@@ -96,6 +196,11 @@ std::string entity::stateOf(const Ctx& ctx, entt::entity e)
         });
         state["visible"] = !any || shown;
     }
+    if (save->saveScriptVars) {
+        json vars = captureVars(ctx, e);
+        if (!vars.empty())
+            state["vars"] = std::move(vars);
+    }
     return state.dump();
 }
 
@@ -137,12 +242,10 @@ bool entity::applyState(const Ctx& ctx, entt::entity e, const std::string& text,
             forVisuals(reg, e, [&](bool& v) { v = show; });
         }
     }
-    if ((phases & 2) && state.contains("vars") && state["vars"].is_object() && save->saveScriptVars) {
-        // Variables are restored by the KestrixCode bridge of the script API;
-        // without it nothing here can hold them.
-        KE_LOG(Script, Warning,
-               "entity.applySavedState: the save holds script variables, but the entity runs no KestrixCode "
-               "class — skipped");
+    if ((phases & 2) && save->saveScriptVars) {
+        const auto vars = state.find("vars");
+        if (vars != state.end() && vars->is_object())
+            applyVars(ctx, e, *vars);
     }
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Entity save state: the transform and visibility of an entity with an
-// enabled SaveStateComponent as a compact JSON text, and applying such a text
-// back; plus the save game's play-mode switch, active id and stored entity
-// states that restoring consults.
+// Entity save state: the transform, visibility and "Save Game" KestrixCode
+// variables of an entity with an enabled SaveStateComponent as a compact
+// JSON text, and applying such a text back; plus the save game's play-mode
+// switch, active id and stored entity states that restoring consults.
 //
 // Main thread only.
 
@@ -18,7 +18,8 @@ namespace KE::api {
 namespace entity {
 
 // The entity's state text, or empty without an enabled SaveStateComponent.
-// A top-level entity's "pos" is absolute (the world's origin offset added).
+// A top-level entity's "pos" is absolute (the world's origin offset added);
+// "vars" needs the context's runtime and entity host.
 std::string stateOf(const Ctx& ctx, entt::entity e);
 // Applies a state text: flag 1 the transform and visibility, flag 2 the
 // KestrixCode variables. False when the entity has no enabled
