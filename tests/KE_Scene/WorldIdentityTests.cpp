@@ -311,6 +311,35 @@ TEST_F(WorldTest, ChangingAnIdMovesTheEntityInTheIndex)
     EXPECT_TRUE(world.entityId(e).isNull());
 }
 
+TEST_F(WorldTest, CreatingWithAStoredIdIndexesItBehindEarlierHolders)
+{
+    const entt::entity a = world.createEntity("A");
+    const KE::UUID shared = world.entityId(a);
+    world.hierarchyDirty = false;
+    const uint64_t revision = world.hierarchyRevision;
+
+    const entt::entity b = world.createEntity("B", shared);
+    const entt::entity unindexed = world.createEntity("Zero", KE::UUID{});
+    EXPECT_EQ(childrenOf(world.root), (std::vector<entt::entity>{a, b, unindexed}));
+    EXPECT_EQ(parentOf(b), world.root);
+    EXPECT_EQ(nameOf(b), "B");
+    EXPECT_EQ(world.entityId(b), shared);
+    EXPECT_EQ(world.hierarchyRevision, revision + 2);
+    EXPECT_TRUE(world.hierarchyDirty);
+    EXPECT_EQ(world.idIndex.count(shared), 2u);
+    EXPECT_EQ(world.findByEntityId(shared), a);
+    EXPECT_TRUE(world.registry.all_of<EntityIdComponent>(unindexed));
+    EXPECT_TRUE(world.entityId(unindexed).isNull());
+    EXPECT_EQ(world.indexedIds.count(unindexed), 0u);
+
+    // Setting an id again, even the same one, puts the entity behind the others.
+    world.setEntityId(a, shared);
+    EXPECT_EQ(world.findByEntityId(shared), b);
+    world.destroyEntity(b);
+    EXPECT_EQ(world.findByEntityId(shared), a);
+    EXPECT_EQ(world.idIndex.size(), world.indexedIds.size());
+}
+
 TEST_F(WorldTest, AddComponentRunsTheConstructionListeners)
 {
     const entt::entity e = world.registry.create();

@@ -63,10 +63,15 @@ const HierarchyComponent* KestrixWorld::hierarchyOf(entt::entity e) const
 
 entt::entity KestrixWorld::createEntity(const std::string& name)
 {
+    return createEntity(name, KE::UUID::generate());
+}
+
+entt::entity KestrixWorld::createEntity(const std::string& name, const KE::UUID& id)
+{
     const entt::entity e = registry.create();
     registry.emplace<NameComponent>(e, NameComponent{name});
     auto& hierarchy = registry.emplace<HierarchyComponent>(e);
-    registry.emplace<EntityIdComponent>(e, EntityIdComponent{KE::UUID::generate()});
+    registry.emplace<EntityIdComponent>(e, EntityIdComponent{id});
 
     hierarchy.parent = root;
     if (HierarchyComponent* rootHierarchy = hierarchyOf(root))
@@ -192,23 +197,48 @@ void KestrixWorld::setEntityId(entt::entity e, const KE::UUID& id)
     registry.emplace_or_replace<EntityIdComponent>(e, EntityIdComponent{id});
 }
 
+// Re-indexing an entity reuses its index entries: the id index node moves to
+// the back of its new id's entries and the entity's recorded id is rewritten,
+// so replacing an id allocates nothing.
 void KestrixWorld::onEntityIdSet(entt::registry& reg, entt::entity e)
 {
-    unindexEntityId(e);
     const KE::UUID id = reg.get<EntityIdComponent>(e).uuid;
-    if (id.isNull())
+    if (id.isNull()) {
+        unindexEntityId(e);
         return;
+    }
+
+    decltype(idIndex)::node_type node;
+    const auto indexed = indexedIds.find(e);
+    if (indexed != indexedIds.end()) {
+        const auto [first, last] = idIndex.equal_range(indexed->second);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == e) {
+                node = idIndex.extract(it);
+                break;
+            }
+        }
+        indexed->second = id;
+    } else {
+        indexedIds.emplace(e, id);
+    }
+
     // Behind the entries that already carry this id, so the earliest stays first.
     const auto [first, last] = idIndex.equal_range(id);
-    if (first == last) {
+    auto back = idIndex.end();
+    for (auto it = first; it != last; ++it)
+        back = it;
+    if (!node.empty()) {
+        node.key() = id;
+        if (back == idIndex.end())
+            idIndex.insert(std::move(node));
+        else
+            idIndex.insert(back, std::move(node));
+    } else if (back == idIndex.end()) {
         idIndex.emplace(id, e);
     } else {
-        auto back = first;
-        for (auto it = first; it != last; ++it)
-            back = it;
         idIndex.emplace_hint(back, id, e);
     }
-    indexedIds[e] = id;
 }
 
 void KestrixWorld::onEntityIdDestroyed(entt::registry&, entt::entity e)

@@ -43,6 +43,10 @@ public:
 
     // A new top-level entity with a name, a hierarchy entry and a fresh id.
     entt::entity createEntity(const std::string& name);
+    // The same, carrying a stored id instead of a fresh one (loaders): the id is
+    // indexed once, behind entities already carrying it; the zero id leaves the
+    // entity unindexed.
+    entt::entity createEntity(const std::string& name, const KE::UUID& id);
     // Destroys the entity with its subtree; refuses the root and built-in lights.
     void destroyEntity(entt::entity e);
     // The raw depth-first destruction (children first): refuses nothing and

@@ -385,11 +385,12 @@ void applySceneJson(KestrixWorld& world, const json& document)
             e = world.root;
             world.renameEntity(e, rec.name);
             rootTaken = true;
+            if (rec.hasUuid)
+                world.setEntityId(e, rec.key);
         } else {
-            e = world.createEntity(rec.name);
+            // A stored id goes straight into the index; no fresh id is made and replaced.
+            e = rec.hasUuid ? world.createEntity(rec.name, rec.key) : world.createEntity(rec.name);
         }
-        if (rec.hasUuid)
-            world.setEntityId(e, rec.key);
         keys.emplace(rec.key, e);
         built[i] = e;
         commitComponents(scene, rec, world.registry, e);
