@@ -108,7 +108,7 @@ void recoverStructType(KE::StructField& field, const KestrixCode::Value& current
         if (saved.is_object()) {
             const auto type = saved.find("__type");
             if (type != saved.end() && type->is_string())
-                field.typeName = type->get<std::string>();
+                field.typeName = type->get<std::string>(); // may stay empty
         }
         return;
     }
