@@ -282,7 +282,13 @@ public:
     {
         stopped += KE::stopCellScripts(hosts, world, root);
     }
-    void cellApiCtx(KE::api::Ctx&) override {}
+    void cellApiCtx(KE::api::Ctx& ctx) override
+    {
+        if (hosts.entityHost) {
+            ctx.runtime = hosts.entityHost->runtime;
+            ctx.entityHost = hosts.entityHost;
+        }
+    }
     void cellPlayers(KestrixWorld&, std::vector<KE::CellPlayer>&) override {}
 
     KE::CellStreamer::Opener open;
@@ -356,7 +362,13 @@ TEST_F(RuntimeTest, ClassInstancesStartAndStopWithTheirCell)
     KestrixCodeClassAsset cls;
     cls.name = "Classes/Spinner";
     cls.path = "Classes/Spinner";
-    cls.graphJson = KestrixCode::toJson(KestrixCode::Graph{});
+    KestrixCode::Graph graph;
+    KestrixCode::Variable coins;
+    coins.name = "Coins";
+    coins.type = KestrixCode::PinType::Int;
+    coins.saveGame = true;
+    graph.variables = {coins};
+    cls.graphJson = KestrixCode::toJson(graph);
     const KE::UUID classId = content.registerKestrixCodeClass(std::move(cls));
     // Cell (0, 0)'s group runs the class.
     const std::string path = "Cells/cell_0_0.kescene";
@@ -373,6 +385,7 @@ TEST_F(RuntimeTest, ClassInstancesStartAndStopWithTheirCell)
     const uint32_t instance = entities.instanceOf(byId(1000));
     EXPECT_NE(instance, 0u);
     EXPECT_TRUE(world.runtime.alive(instance));
+    world.runtime.setVariable(instance, "Coins", KestrixCode::Value::ofInt(42));
 
     ASSERT_TRUE(frames(5, 200, [&] { return !runtime->streamer.isLoaded(0, 0); }));
     EXPECT_EQ(host->stopped, 1u);
@@ -380,6 +393,10 @@ TEST_F(RuntimeTest, ClassInstancesStartAndStopWithTheirCell)
     EXPECT_TRUE(entities.instanceByEntity.empty());
     // Starting scripts for an entity that already runs one starts nothing.
     ASSERT_TRUE(frames(5, 5, [&] { return runtime->streamer.isLoaded(0, 0); }));
+    // The new object gets the "Save Game" variable the old one had at the unload.
+    const KestrixCode::Value coinsBack = world.runtime.getVariable(entities.instanceOf(byId(1000)), "Coins");
+    EXPECT_EQ(coinsBack.type, KestrixCode::PinType::Int);
+    EXPECT_EQ(coinsBack.i, 42);
     EXPECT_EQ(KE::startCellScripts(host->hosts, world, {byId(1000)}), 0u);
 }
 
