@@ -52,13 +52,15 @@ void applyAdditiveJson(KestrixWorld& world, const json& document, std::vector<en
     std::string firstClash;
     for (size_t i = 0; i < scene.records.size(); ++i) {
         const StagedRecord& record = scene.records[i];
-        const entt::entity e = world.createEntity(record.name);
+        // A stored id that is still free goes straight into the index; a clash gets a fresh id.
+        bool keepId = false;
         if (options.keepStoredIds && record.hasUuid && !record.key.isNull()) {
-            if (world.findByEntityId(record.key) == entt::null)
-                world.setEntityId(e, record.key);
-            else if (clashes++ == 0)
+            keepId = world.findByEntityId(record.key) == entt::null;
+            if (!keepId && clashes++ == 0)
                 firstClash = record.name;
         }
+        const entt::entity e =
+            keepId ? world.createEntity(record.name, record.key) : world.createEntity(record.name);
         keys[record.key] = e; // references to a repeated key reach its last record
         built[i] = e;
         if (created)
