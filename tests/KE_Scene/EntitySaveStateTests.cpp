@@ -170,3 +170,57 @@ TEST_F(EntitySaveStateTest, NoVariablesWithoutAnObjectOrWhenTurnedOff)
 }
 
 } // namespace
+
+namespace {
+
+// The save game's entity-state table through the play-mode operations.
+TEST_F(EntitySaveStateTest, SavingIntoTheActiveSaveIsGuarded)
+{
+    namespace api = KE::api::entity;
+    namespace save = KE::api::save;
+    const entt::entity bare = world.createEntity("Bare", KE::UUID{12, 35});
+    EXPECT_EQ(api::entityUuidKey(ctx, entity), "12:34");
+
+    const struct {
+        const char* name;
+        bool playing;
+        const char* active;
+        entt::entity target;
+        const char* warning;
+    } refusals[] = {
+        {"outside play mode", false, "slot1", entity,
+         "entity.saveState: only available in play mode (the editor's SceneSerializer owns edit-mode state)"},
+        {"no active save", true, "", entity,
+         "entity.saveState: no active save — call save.create/load first"},
+        {"invalid entity", true, "slot1", entt::entity{9999}, "entity.saveState: invalid entity"},
+        {"no component", true, "slot1", bare, "entity.saveState: entity has no enabled SaveStateComponent"},
+    };
+    for (const auto& c : refusals) {
+        save::setPlayMode(c.playing);
+        save::setActive(c.active);
+        EXPECT_FALSE(api::saveState(ctx, c.target)) << c.name;
+        EXPECT_EQ(log.count(c.warning), 1) << c.name;
+    }
+    save::setPlayMode(true);
+    save::setActive("");
+    EXPECT_FALSE(api::hasSavedState(ctx, entity));
+
+    save::setActive("slot1");
+    EXPECT_FALSE(api::applySavedState(ctx, entity));
+    EXPECT_EQ(log.count("entity.applySavedState: the active save holds no state for this entity"), 1);
+    setVars(42, {"gold"}, 9);
+    world.registry.get<TransformComponent>(entity).position = glm::vec3(1, 2, 3);
+    ASSERT_TRUE(api::saveState(ctx, entity));
+    EXPECT_TRUE(api::hasSavedState(ctx, entity));
+    EXPECT_FALSE(api::hasSavedState(ctx, bare));
+
+    setVars(0, {}, 9);
+    world.registry.get<TransformComponent>(entity).position = glm::vec3(0);
+    ASSERT_TRUE(api::applySavedState(ctx, entity));
+    EXPECT_EQ(intVar("Coins"), 42);
+    EXPECT_EQ(world.registry.get<TransformComponent>(entity).position, glm::vec3(1, 2, 3));
+    save::setPlayMode(false);
+    save::setActive("");
+}
+
+} // namespace

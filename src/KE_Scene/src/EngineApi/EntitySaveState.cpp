@@ -168,13 +168,8 @@ SaveGame& saveGame()
     return s;
 }
 
-} // namespace
-
-std::string entity::stateOf(const Ctx& ctx, entt::entity e)
+json captureStateJson(const Ctx& ctx, entt::entity e, const SaveStateComponent* save)
 {
-    const SaveStateComponent* save = enabledSaveState(ctx, e);
-    if (!save)
-        return std::string();
     entt::registry& reg = ctx.world->registry;
     json state = json::object();
     if (save->saveTransform) {
@@ -201,7 +196,75 @@ std::string entity::stateOf(const Ctx& ctx, entt::entity e)
         if (!vars.empty())
             state["vars"] = std::move(vars);
     }
-    return state.dump();
+    return state;
+}
+
+// The play-mode guard of saveState and applySavedState: the entity's enabled
+// SaveStateComponent, with its key in `key`, or null after a warning.
+const SaveStateComponent* saveStateGuard(const char* function, const Ctx& ctx, entt::entity e,
+                                         std::string& key)
+{
+    if (!save::inPlayMode()) {
+        KE_LOG(Script, Warning,
+               "entity.%s: only available in play mode (the editor's SceneSerializer owns edit-mode state)",
+               function);
+        return nullptr;
+    }
+    if (save::activeId().empty()) {
+        KE_LOG(Script, Warning, "entity.%s: no active save — call save.create/load first", function);
+        return nullptr;
+    }
+    key = entity::entityUuidKey(ctx, e);
+    if (key.empty()) {
+        KE_LOG(Script, Warning, "entity.%s: invalid entity", function);
+        return nullptr;
+    }
+    const SaveStateComponent* save = enabledSaveState(ctx, e);
+    if (!save)
+        KE_LOG(Script, Warning, "entity.%s: entity has no enabled SaveStateComponent", function);
+    return save;
+}
+
+} // namespace
+
+std::string entity::entityUuidKey(const Ctx& ctx, entt::entity e)
+{
+    if (!ctx.world || !ctx.world->registry.valid(e))
+        return std::string();
+    const auto* id = ctx.world->registry.try_get<EntityIdComponent>(e);
+    return id ? std::to_string(id->uuid.hi) + ":" + std::to_string(id->uuid.lo) : std::string();
+}
+
+std::string entity::stateOf(const Ctx& ctx, entt::entity e)
+{
+    const SaveStateComponent* save = enabledSaveState(ctx, e);
+    return save ? captureStateJson(ctx, e, save).dump() : std::string();
+}
+
+bool entity::saveState(const Ctx& ctx, entt::entity e)
+{
+    std::string key;
+    const SaveStateComponent* save = saveStateGuard("saveState", ctx, e, key);
+    return save && save::setEntityState(key, captureStateJson(ctx, e, save).dump());
+}
+
+bool entity::hasSavedState(const Ctx& ctx, entt::entity e)
+{
+    const std::string key = entityUuidKey(ctx, e);
+    return !key.empty() && save::hasEntityState(key);
+}
+
+bool entity::applySavedState(const Ctx& ctx, entt::entity e)
+{
+    std::string key;
+    if (!saveStateGuard("applySavedState", ctx, e, key))
+        return false;
+    const std::string text = save::entityState(key);
+    if (text.empty()) {
+        KE_LOG(Script, Warning, "entity.applySavedState: the active save holds no state for this entity");
+        return false;
+    }
+    return applyState(ctx, e, text, 3);
 }
 
 bool entity::applyState(const Ctx& ctx, entt::entity e, const std::string& text, uint8_t phases)
@@ -269,6 +332,12 @@ void save::setActive(const std::string& id)
 {
     saveGame().active = id;
     saveGame().states.clear();
+}
+
+bool save::hasEntityState(const std::string& key)
+{
+    const SaveGame& s = saveGame();
+    return !s.active.empty() && s.states.count(key) != 0;
 }
 
 std::string save::entityState(const std::string& key)

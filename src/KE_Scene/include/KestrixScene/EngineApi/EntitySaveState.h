@@ -26,6 +26,17 @@ std::string stateOf(const Ctx& ctx, entt::entity e);
 // SaveStateComponent or the text is not a JSON object.
 bool applyState(const Ctx& ctx, entt::entity e, const std::string& text, uint8_t phases);
 
+// The entity's key in the save: its id as "<hi>:<lo>" in decimal; empty for
+// an invalid entity or one without an id.
+std::string entityUuidKey(const Ctx& ctx, entt::entity e);
+// Play mode only, with an active save: stores the entity's state in it.
+bool saveState(const Ctx& ctx, entt::entity e);
+// The active save holds a state for the entity (false without one).
+bool hasSavedState(const Ctx& ctx, entt::entity e);
+// Play mode only: applies the state the active save holds for the entity
+// (flags 1 and 2); false when it holds none.
+bool applySavedState(const Ctx& ctx, entt::entity e);
+
 } // namespace entity
 
 namespace save {
@@ -38,6 +49,8 @@ std::string activeId();
 // Makes `id` the active save game with an empty entity-state table (empty
 // id: no active save).
 void setActive(const std::string& id);
+// The active save holds a state under the key (false without an active save).
+bool hasEntityState(const std::string& key);
 // The state text the active save holds under the key "<hi>:<lo>", or empty.
 std::string entityState(const std::string& key);
 // Stores a state text in the active save; false without one.
