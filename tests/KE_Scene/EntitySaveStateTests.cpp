@@ -160,8 +160,19 @@ TEST_F(EntitySaveStateTest, ApplyingVariables)
     EXPECT_EQ(point.items[0].i, 3);
 }
 
+TEST_F(EntitySaveStateTest, TextThatIsNotUtf8DoesNotStopTheCapture)
+{
+    // A string that is not valid UTF-8 is captured with the bad byte replaced.
+    world.runtime.setVariable(instance, "Tags", strings({"a\xff"}));
+    const std::string text = KE::api::entity::stateOf(ctx, entity);
+    ASSERT_TRUE(KE::api::entity::applyState(ctx, entity, text, 2));
+    EXPECT_TRUE(
+        KestrixCode::valuesEqual(world.runtime.getVariable(instance, "Tags"), strings({"a\xef\xbf\xbd"})));
+}
+
 TEST_F(EntitySaveStateTest, NoVariablesWithoutAnObjectOrWhenTurnedOff)
 {
+
     world.registry.get<SaveStateComponent>(entity).saveScriptVars = false;
     EXPECT_FALSE(json::parse(KE::api::entity::stateOf(ctx, entity)).contains("vars"));
     world.registry.get<SaveStateComponent>(entity).saveScriptVars = true;

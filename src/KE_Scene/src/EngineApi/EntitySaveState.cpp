@@ -151,6 +151,13 @@ void applyVars(const Ctx& ctx, entt::entity e, const json& vars)
                skipped.c_str());
 }
 
+// Compact text; text that is not valid UTF-8 (a script may fill a string
+// with any bytes) has the bad bytes replaced instead of failing the capture.
+std::string stateText(const json& state)
+{
+    return state.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 json vec3Json(const glm::dvec3& v)
 {
     return json::array({v.x, v.y, v.z});
@@ -238,14 +245,14 @@ std::string entity::entityUuidKey(const Ctx& ctx, entt::entity e)
 std::string entity::stateOf(const Ctx& ctx, entt::entity e)
 {
     const SaveStateComponent* save = enabledSaveState(ctx, e);
-    return save ? captureStateJson(ctx, e, save).dump() : std::string();
+    return save ? stateText(captureStateJson(ctx, e, save)) : std::string();
 }
 
 bool entity::saveState(const Ctx& ctx, entt::entity e)
 {
     std::string key;
     const SaveStateComponent* save = saveStateGuard("saveState", ctx, e, key);
-    return save && save::setEntityState(key, captureStateJson(ctx, e, save).dump());
+    return save && save::setEntityState(key, stateText(captureStateJson(ctx, e, save)));
 }
 
 bool entity::hasSavedState(const Ctx& ctx, entt::entity e)
