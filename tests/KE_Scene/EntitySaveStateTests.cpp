@@ -145,10 +145,11 @@ TEST_F(EntitySaveStateTest, ApplyingVariables)
             << c.name;
         EXPECT_EQ(intVar("Coins"), c.coins) << c.name;
         EXPECT_EQ(intVar("Secret"), 7) << c.name;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_EQ(log.count(c.logged), 1) << c.name;
-        else
+        } else {
             EXPECT_EQ(log.messages().size(), before) << c.name;
+        }
     }
     // A struct variable whose value names no type takes it from the saved text.
     world.registry.get<SaveStateComponent>(entity).saveScriptVars = true;
