@@ -76,23 +76,13 @@ bool SceneSerializer::resetComponentByKey(KestrixWorld& world, entt::entity enti
 bool SceneSerializer::replaceEntityComponents(KestrixWorld& world, entt::entity entity,
                                               const std::vector<uint8_t>& payload)
 {
-    if (!world.registry.valid(entity) || payload.empty())
-        return false;
-    const json object = parseCborBytes(payload.data(), payload.data() + payload.size());
-    if (!object.is_object())
-        return false;
     // Decode everything before the first removal, so that a damaged payload
     // leaves the entity exactly as it was.
+    json object;
     StagedScene scene;
     StagedRecord record;
-    try {
-        record.staged = stageComponents(scene, object);
-    } catch (const json::exception& e) {
-        KE_LOG(Serialize, Error,
-               "Component payload: a value has the wrong type (%s) — the entity was left unchanged.",
-               e.what());
+    if (!world.registry.valid(entity) || !stageComponentPayload(payload, object, scene, record))
         return false;
-    }
     removeComponentsAbsentFrom(world.registry, entity, object);
     commitComponents(scene, record, world.registry, entity);
     if (const auto name = object.find("__name"); name != object.end() && name->is_string())

@@ -105,6 +105,11 @@ entt::entity stageComponents(StagedScene& scene, const nlohmann::json& component
 // Moves the staged components of one record onto an entity, in table order
 // (construct or update signals as for a direct read).
 void commitComponents(StagedScene& scene, const StagedRecord& record, entt::registry& reg, entt::entity e);
+// Decodes a single-entity component payload (a CBOR object) aside into
+// `scene`/`record`, keeping the parsed object in `object`; false when the
+// payload is empty, not an object, or holds a wrongly typed value (logged).
+bool stageComponentPayload(const std::vector<uint8_t>& payload, nlohmann::json& object, StagedScene& scene,
+                           StagedRecord& record);
 
 // Gives the staged records' entities their parents and child lists from the
 // "children" lists, keeping the hierarchy a tree: a child already placed by

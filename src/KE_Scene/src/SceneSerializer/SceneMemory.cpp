@@ -67,17 +67,15 @@ std::vector<uint8_t> SceneSerializer::serializeEntityComponents(KestrixWorld& wo
     return dumpSceneCbor(payload);
 }
 
-bool SceneSerializer::applyEntityComponents(KestrixWorld& world, entt::entity entity,
-                                            const std::vector<uint8_t>& payload)
+bool stageComponentPayload(const std::vector<uint8_t>& payload, json& object, StagedScene& scene,
+                           StagedRecord& record)
 {
-    if (!world.registry.valid(entity) || payload.empty())
+    if (payload.empty())
         return false;
-    const json object = parseCborBytes(payload.data(), payload.data() + payload.size());
+    object = parseCborBytes(payload.data(), payload.data() + payload.size());
     if (!object.is_object())
         return false;
     // Read into a staging registry first, so a damaged payload changes nothing.
-    StagedScene scene;
-    StagedRecord record;
     try {
         record.staged = stageComponents(scene, object);
     } catch (const json::exception& e) {
@@ -86,6 +84,17 @@ bool SceneSerializer::applyEntityComponents(KestrixWorld& world, entt::entity en
                e.what());
         return false;
     }
+    return true;
+}
+
+bool SceneSerializer::applyEntityComponents(KestrixWorld& world, entt::entity entity,
+                                            const std::vector<uint8_t>& payload)
+{
+    json object;
+    StagedScene scene;
+    StagedRecord record;
+    if (!world.registry.valid(entity) || !stageComponentPayload(payload, object, scene, record))
+        return false;
     commitComponents(scene, record, world.registry, entity);
     if (const auto name = object.find("__name"); name != object.end() && name->is_string())
         world.registry.emplace_or_replace<NameComponent>(entity, NameComponent{name->get<std::string>()});
