@@ -74,9 +74,8 @@ entt::entity SceneSerializer::instantiatePrefab(KestrixWorld& world, const std::
     entt::entity root = entt::null;
     for (size_t i = 0; i < scene.records.size(); ++i) {
         const StagedRecord& rec = scene.records[i];
-        const entt::entity e = world.createEntity(rec.name);
-        if (keepIds && !rec.key.isNull())
-            world.setEntityId(e, rec.key);
+        const entt::entity e = keepIds && !rec.key.isNull() ? world.createEntity(rec.name, rec.key)
+                                                            : world.createEntity(rec.name);
         keys[rec.key] = e; // a repeated key names the later entity
         built[i] = e;
         if (!rec.hasParent)
