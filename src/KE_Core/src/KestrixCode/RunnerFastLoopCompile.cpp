@@ -249,7 +249,7 @@ private:
         }
         const Runner::InputInfo& in = ni->inputs.front();
         if (in.desc.arr || in.desc.type != want || in.source < 0 ||
-            !pureKind(r_.graph_.nodes[static_cast<size_t>(in.source)].type)) {
+            !detail::isPureScalarKind(r_.graph_.nodes[static_cast<size_t>(in.source)].type)) {
             refuse();
             return;
         }
@@ -259,28 +259,6 @@ private:
         if (!ok_)
             return;
         emit(FastOp::SetLocal, 0, v.reg, 0, local);
-    }
-
-    static bool pureKind(NodeType type)
-    {
-        switch (type) {
-        case NodeType::FloatLiteral:
-        case NodeType::IntLiteral:
-        case NodeType::BoolLiteral:
-        case NodeType::Add:
-        case NodeType::Subtract:
-        case NodeType::Multiply:
-        case NodeType::Divide:
-        case NodeType::Greater:
-        case NodeType::Less:
-        case NodeType::Equals:
-        case NodeType::And:
-        case NodeType::Or:
-        case NodeType::Not:
-            return true;
-        default:
-            return false;
-        }
     }
 
     // The local named `name` of the frame, of type `type` for the whole body.

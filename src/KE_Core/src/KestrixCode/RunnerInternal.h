@@ -87,6 +87,30 @@ inline int32_t truncateFloat(float f)
     return static_cast<int32_t>(f);
 }
 
+// Literal, arithmetic, comparison and logic kinds: pure functions of their
+// inputs that give a single number.
+inline bool isPureScalarKind(NodeType type)
+{
+    switch (type) {
+    case NodeType::FloatLiteral:
+    case NodeType::IntLiteral:
+    case NodeType::BoolLiteral:
+    case NodeType::Add:
+    case NodeType::Subtract:
+    case NodeType::Multiply:
+    case NodeType::Divide:
+    case NodeType::Greater:
+    case NodeType::Less:
+    case NodeType::Equals:
+    case NodeType::And:
+    case NodeType::Or:
+    case NodeType::Not:
+        return true;
+    default:
+        return false;
+    }
+}
+
 inline bool isNumber(PinType t)
 {
     return t == PinType::Float || t == PinType::Int || t == PinType::Bool;

@@ -41,20 +41,9 @@ void detail::reportDivideByZero()
 
 bool Runner::hasScalarForm(NodeType type)
 {
+    if (detail::isPureScalarKind(type))
+        return true;
     switch (type) {
-    case NodeType::FloatLiteral:
-    case NodeType::IntLiteral:
-    case NodeType::BoolLiteral:
-    case NodeType::Add:
-    case NodeType::Subtract:
-    case NodeType::Multiply:
-    case NodeType::Divide:
-    case NodeType::Greater:
-    case NodeType::Less:
-    case NodeType::Equals:
-    case NodeType::And:
-    case NodeType::Or:
-    case NodeType::Not:
     case NodeType::ForEach:
     case NodeType::ForEachSet:
     case NodeType::ForEachMap:
