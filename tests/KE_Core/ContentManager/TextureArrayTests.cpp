@@ -75,6 +75,75 @@ TEST(TextureArraySizes, PayloadCheckNeedsTheExactLength)
     }
 }
 
+// Byte counts past 64 bits must not wrap to small numbers: BC3 at 0xFFFFFFFF x
+// 0xFFFFFFFF would come to 0, an empty payload would pass and the decoder
+// would divide by that size.
+TEST(TextureArraySizes, SizesBeyondSixtyFourBitsAreRefusedNotWrapped)
+{
+    struct Case {
+        uint32_t w, h, mips, layers;
+        F format;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFF, 0xFFFFFFFF, 1, 1, F::BC3},
+        {0xFFFFFFFF, 0xFFFFFFFF, 1, 1, F::BC5},
+        {0x80000000, 0x80000000, 1, 1, F::RGBA8},
+        {0xFFFFFFFF, 0x40000000, 2, 1, F::RGBA8},  // each level fits, their sum does not
+        {0x40000, 0x40000, 1, 0xFFFFFFFF, F::BC5}, // layers x slice passes 64 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " mips " + std::to_string(c.mips) +
+                     " layers " + std::to_string(c.layers) + " format " +
+                     std::to_string(static_cast<int>(c.format)));
+        EXPECT_EQ(KE::textureArrayBytes(c.w, c.h, c.mips, c.layers, c.format), KE::kTextureBytesOverflow);
+        EXPECT_EQ(textureArrayOffset(c.w, c.h, c.mips, c.layers, 0, c.format), KE::kTextureBytesOverflow);
+        TextureAsset t;
+        t.width = c.w;
+        t.height = c.h;
+        t.channels = 4;
+        t.mipCount = c.mips;
+        t.layerCount = c.layers;
+        t.format = c.format;
+        std::string reason;
+        EXPECT_FALSE(KE::textureArrayPayloadValid(t, &reason));
+        EXPECT_EQ(reason, "size does not fit in 64 bits");
+        if (c.format == F::RGBA8)
+            continue;
+        reason.clear();
+        TextureAsset untouched = rgbaSlice(2, 2, 1);
+        EXPECT_FALSE(KE::decodeTextureToRGBA8(t, untouched, &reason));
+        EXPECT_EQ(reason, "size does not fit in 64 bits");
+        EXPECT_EQ(untouched.width, 2u);
+    }
+    // The largest size that still fits is counted exactly.
+    EXPECT_EQ(textureArraySliceBytes(0xFFFFFFFF, 0xFFFFFFFF, 1, F::BC1), uint64_t{1} << 63);
+
+    // An array whose level 0 does not fit is a truncated slice, not an empty one.
+    TextureAsset huge;
+    huge.width = huge.height = 0x80000000;
+    huge.channels = 4;
+    TextureAsset out;
+    std::string reason;
+    EXPECT_FALSE(KE::buildTextureArray({&huge}, out, false, &reason));
+    EXPECT_EQ(reason, "slice 0: truncated");
+}
+
+TEST(TextureBlockDecode, AShortPayloadIsRefusedWithItsSizes)
+{
+    TextureAsset t;
+    t.width = t.height = 8;
+    t.channels = 4;
+    t.layerCount = 2;
+    t.format = F::BC1;
+    t.pixels.resize(2 * 32 - 1);
+    TextureAsset out;
+    std::string reason;
+    EXPECT_FALSE(KE::decodeTextureToRGBA8(t, out, &reason));
+    EXPECT_EQ(reason, "payload is 63 bytes, its layers take 64");
+    EXPECT_FALSE(KE::textureArrayPayloadValid(t, &reason));
+    EXPECT_EQ(reason, "payload is 63 bytes, its layers take 64");
+}
+
 TEST(TextureArrayBuild, StacksLevelZeroAndGeneratesBoxFilteredMips)
 {
     const TextureAsset a = rgbaSlice(4, 4, 1), b = rgbaSlice(4, 4, 50), c = rgbaSlice(4, 4, 99);

@@ -199,6 +199,8 @@ TEST(PackCookTexture, TheEncoderRefusesWhatItCannotEncode)
     EXPECT_FALSE(
         (Kpak::TextureBlockEncoder{4, 4, 4, 0}.encode(gradient(4, 4), 2, 1, out))); // one layer short
     EXPECT_FALSE((Kpak::TextureBlockEncoder{0, 4, 4, 0}.encode(gradient(4, 4), 1, 1, out))); // no width
+    // A size past 64 bits is refused, not wrapped to zero and divided by.
+    EXPECT_FALSE((Kpak::TextureBlockEncoder{0x80000000, 0x80000000, 4, 0}.encode(gradient(4, 4), 1, 1, out)));
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE((Kpak::TextureBlockEncoder{4, 4, 4, 0}.encode(gradient(4, 4), 0, 1, out)));
     EXPECT_TRUE(out.empty());
@@ -222,6 +224,10 @@ TEST(PackCookTexture, TexturesOutsideTheConditionsComeBackUnchanged)
         {"one texel wide", textureImage({1, 1}, 1, 8, gradient(1, 8)), cookWith(4)},
         {"not RGBA8", textureImage({1, 1}, 4, 4, Bytes(8, 1), 1, 4), cookWith(4)},
         {"pixels short", textureImage({1, 1}, 4, 4, gradient(4, 3)), cookWith(4)},
+        {"single texture too large to size", textureImage({1, 1}, 0x80000000, 0x80000000, Bytes{}),
+         cookWith(4)},
+        {"array too large to size", textureImage({1, 1}, 0x80000000, 0x80000000, Bytes{}, 1, 0, 2),
+         cookWith(4, 0, true)},
         {"no pixels chunk",
          container(AssetType::Texture, {1, 1}, "", {{KAsset::kTagTextureInfo, textureInfo(4, 4)}}),
          cookWith(4)},

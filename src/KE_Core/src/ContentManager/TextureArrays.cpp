@@ -5,6 +5,24 @@
 
 namespace KE {
 
+namespace {
+
+// a x b, or the overflow marker when it does not fit (which also absorbs an
+// operand that is already the marker).
+uint64_t mulBytes(uint64_t a, uint64_t b)
+{
+    uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? kTextureBytesOverflow : product;
+}
+
+uint64_t addBytes(uint64_t a, uint64_t b)
+{
+    uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? kTextureBytesOverflow : sum;
+}
+
+} // namespace
+
 uint32_t textureBlockBytes(TextureFormat format)
 {
     return (static_cast<uint8_t>(format) & 6) == 4 ? 8 : 16;
@@ -14,8 +32,9 @@ uint64_t textureLevelBytes(uint32_t width, uint32_t height, TextureFormat format
 {
     const uint8_t code = static_cast<uint8_t>(format);
     if (code == 0 || code > 6)
-        return uint64_t{width} * height * 4;
-    return ((uint64_t{width} + 3) / 4) * ((uint64_t{height} + 3) / 4) * textureBlockBytes(format);
+        return mulBytes(mulBytes(width, height), 4);
+    return mulBytes(mulBytes((uint64_t{width} + 3) / 4, (uint64_t{height} + 3) / 4),
+                    textureBlockBytes(format));
 }
 
 uint64_t textureArraySliceBytes(uint32_t width, uint32_t height, uint32_t mipCount, TextureFormat format)
@@ -23,31 +42,51 @@ uint64_t textureArraySliceBytes(uint32_t width, uint32_t height, uint32_t mipCou
     uint64_t total = 0;
     for (uint32_t level = 0; level < mipCount; ++level) {
         if (width == 1 && height == 1) // every level from here on is 1 x 1
-            return total + uint64_t{mipCount - level} * textureLevelBytes(1, 1, format);
-        total += textureLevelBytes(width, height, format);
+            return addBytes(total, mulBytes(mipCount - level, textureLevelBytes(1, 1, format)));
+        total = addBytes(total, textureLevelBytes(width, height, format));
         width = std::max(1u, width / 2);
         height = std::max(1u, height / 2);
     }
     return total;
 }
 
+uint64_t textureArrayBytes(uint32_t width, uint32_t height, uint32_t mipCount, uint32_t layers,
+                           TextureFormat format)
+{
+    return mulBytes(layers, textureArraySliceBytes(width, height, mipCount, format));
+}
+
 uint64_t textureArrayOffset(uint32_t width, uint32_t height, uint32_t mipCount, uint32_t layer, uint32_t mip,
                             TextureFormat format)
 {
-    return uint64_t{layer} * textureArraySliceBytes(width, height, mipCount, format) +
-           textureArraySliceBytes(width, height, std::min(mip, mipCount), format);
+    return addBytes(textureArrayBytes(width, height, mipCount, layer, format),
+                    textureArraySliceBytes(width, height, std::min(mip, mipCount), format));
 }
 
-bool textureArrayPayloadValid(const TextureAsset& t)
+std::string texturePayloadMismatch(uint64_t have, uint64_t need)
 {
-    if (t.channels != 4 || static_cast<uint8_t>(t.format) > 6 || t.width == 0 || t.height == 0 ||
-        t.layerCount == 0 || t.mipCount == 0)
+    if (need == kTextureBytesOverflow)
+        return "size does not fit in 64 bits";
+    return "payload is " + std::to_string(have) + " bytes, its layers take " + std::to_string(need);
+}
+
+bool textureArrayPayloadValid(const TextureAsset& t, std::string* reason)
+{
+    auto fail = [reason](std::string text) {
+        if (reason)
+            *reason = std::move(text);
         return false;
-    const uint64_t slice = textureArraySliceBytes(t.width, t.height, t.mipCount, t.format);
-    // A product that overflows cannot equal any payload that fits in memory.
-    if (slice != 0 && t.layerCount > UINT64_MAX / slice)
-        return false;
-    return t.pixels.size() == t.layerCount * slice;
+    };
+    if (t.channels != 4)
+        return fail("not 4 channels");
+    if (static_cast<uint8_t>(t.format) > 6)
+        return fail("unknown format");
+    if (t.width == 0 || t.height == 0 || t.layerCount == 0 || t.mipCount == 0)
+        return fail("empty size, layer or mip count");
+    const uint64_t need = textureArrayBytes(t.width, t.height, t.mipCount, t.layerCount, t.format);
+    if (t.pixels.size() != need)
+        return fail(texturePayloadMismatch(t.pixels.size(), need));
+    return true;
 }
 
 void downsampleRGBA8Box(const uint8_t* in, uint32_t w, uint32_t h, uint8_t* out)
@@ -82,7 +121,7 @@ const char* sliceProblem(const TextureAsset* t, uint32_t w, uint32_t h)
         return "is itself an array";
     if (t->width != w || t->height != h)
         return "size differs from slice 0";
-    if (t->pixels.size() < uint64_t{w} * h * 4)
+    if (t->pixels.size() < textureLevelBytes(w, h, TextureFormat::RGBA8))
         return "truncated";
     return nullptr;
 }
@@ -108,9 +147,11 @@ bool buildTextureArray(const std::vector<const TextureAsset*>& slices, TextureAs
             return fail("slice " + std::to_string(i) + ": " + problem);
 
     const uint32_t mips = generateMips && (w >= 2 || h >= 2) ? std::bit_width(std::max(w, h)) : 1;
-    const uint64_t level0 = uint64_t{w} * h * 4;
+    // Every slice holds its level 0, so these sizes are real and in range.
+    const uint64_t level0 = textureLevelBytes(w, h, TextureFormat::RGBA8);
     std::vector<uint8_t> payload;
-    payload.reserve(slices.size() * textureArraySliceBytes(w, h, mips, TextureFormat::RGBA8));
+    payload.reserve(
+        textureArrayBytes(w, h, mips, static_cast<uint32_t>(slices.size()), TextureFormat::RGBA8));
     for (const TextureAsset* slice : slices) {
         size_t prev = payload.size();
         payload.insert(payload.end(), slice->pixels.begin(), slice->pixels.begin() + level0);

@@ -110,7 +110,7 @@ bool decodeBlockLevelToRGBA8(TextureFormat format, const uint8_t* data, size_t l
     if (length < textureLevelBytes(width, height, format))
         return false;
     const uint32_t blockBytes = textureBlockBytes(format);
-    const uint32_t blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    const uint32_t blocksX = width / 4 + (width % 4 != 0), blocksY = height / 4 + (height % 4 != 0);
     uint8_t texels[64];
     for (uint32_t by = 0; by < blocksY; ++by)
         for (uint32_t bx = 0; bx < blocksX; ++bx) {
@@ -124,23 +124,34 @@ bool decodeBlockLevelToRGBA8(TextureFormat format, const uint8_t* data, size_t l
     return true;
 }
 
-bool decodeTextureToRGBA8(const TextureAsset& source, TextureAsset& out)
+bool decodeTextureToRGBA8(const TextureAsset& source, TextureAsset& out, std::string* reason)
 {
-    if (!textureFormatCpuDecodable(source.format) || source.channels != 4 || source.width == 0 ||
-        source.height == 0)
+    auto fail = [reason](std::string text) {
+        if (reason)
+            *reason = std::move(text);
         return false;
+    };
+    if (!textureFormatCpuDecodable(source.format))
+        return fail("format cannot be decoded");
+    if (source.channels != 4)
+        return fail("not 4 channels");
+    if (source.width == 0 || source.height == 0)
+        return fail("empty size");
     const uint32_t mips = std::max(1u, source.mipCount);
     const uint32_t layers = std::max(1u, source.layerCount);
-    const uint64_t srcSlice = textureArraySliceBytes(source.width, source.height, mips, source.format);
-    const uint64_t dstSlice = textureArraySliceBytes(source.width, source.height, mips, TextureFormat::RGBA8);
-    if (source.pixels.size() / srcSlice < layers)
-        return false;
+    const uint64_t need = textureArrayBytes(source.width, source.height, mips, layers, source.format);
+    if (source.pixels.size() < need)
+        return fail(texturePayloadMismatch(source.pixels.size(), need));
+    const uint64_t decodedBytes =
+        textureArrayBytes(source.width, source.height, mips, layers, TextureFormat::RGBA8);
 
     std::vector<uint8_t> decoded;
+    if (decodedBytes > decoded.max_size())
+        return fail("decoded size does not fit in memory");
     try {
-        decoded.assign(layers * dstSlice, 0);
+        decoded.assign(decodedBytes, 0);
     } catch (const std::bad_alloc&) {
-        return false;
+        return fail("out of memory for " + std::to_string(decodedBytes) + " decoded bytes");
     }
     const uint8_t* src = source.pixels.data();
     uint8_t* dst = decoded.data();
@@ -149,7 +160,8 @@ bool decodeTextureToRGBA8(const TextureAsset& source, TextureAsset& out)
         for (uint32_t level = 0; level < mips; ++level) {
             const uint64_t srcBytes = textureLevelBytes(w, h, source.format);
             if (!decodeBlockLevelToRGBA8(source.format, src, srcBytes, w, h, dst))
-                return false;
+                return fail("level " + std::to_string(level) + " of layer " + std::to_string(layer) +
+                            " does not decode");
             src += srcBytes;
             dst += textureLevelBytes(w, h, TextureFormat::RGBA8);
             w = std::max(1u, w / 2);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace KE {
 
@@ -24,7 +25,8 @@ bool decodeBlockLevelToRGBA8(TextureFormat format, const uint8_t* data, size_t l
 
 // Every layer and level of a block-compressed texture into RGBA8. On success
 // `out` (which may be `source`) takes the source's record fields and the
-// decoded payload; on failure it is unchanged.
-bool decodeTextureToRGBA8(const TextureAsset& source, TextureAsset& out);
+// decoded payload; on failure it is unchanged and `reason` (when given) says
+// why.
+bool decodeTextureToRGBA8(const TextureAsset& source, TextureAsset& out, std::string* reason = nullptr);
 
 } // namespace KE

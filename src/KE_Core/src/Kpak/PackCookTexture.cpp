@@ -77,7 +77,7 @@ uint32_t appendMipChain(Bytes& pixels, uint32_t w, uint32_t h)
 bool cookSingle(TextureInfo& info, const Bytes& source, Bytes& pixels, const PackSettings& settings)
 {
     if (info.channels != 4 || info.format != 0 || info.width < 2 || info.height < 2 || info.mips >= 2 ||
-        source.size() != uint64_t{info.width} * info.height * 4)
+        source.size() != KE::textureLevelBytes(info.width, info.height, TextureFormat::RGBA8))
         return false;
     pixels = source;
     info.mips = appendMipChain(pixels, info.width, info.height);
@@ -99,8 +99,8 @@ bool cookArray(TextureInfo& info, const Bytes& source, Bytes& pixels, const Pack
         info.channels != 4 || info.width == 0 || info.height == 0)
         return false;
     const uint32_t mips = std::max(1u, info.mips);
-    const uint64_t slice = KE::textureArraySliceBytes(info.width, info.height, mips, TextureFormat::RGBA8);
-    if (source.size() % slice != 0 || source.size() / slice != info.layers)
+    if (source.size() !=
+        KE::textureArrayBytes(info.width, info.height, mips, info.layers, TextureFormat::RGBA8))
         return false;
     const TextureBlockEncoder encoder{info.width, info.height, settings.textureFormat,
                                       settings.textureQuality};

@@ -128,8 +128,7 @@ bool TextureBlockEncoder::encode(const std::vector<uint8_t>& pixels, uint32_t la
         return true;
     if (width == 0 || height == 0)
         return false;
-    const uint64_t slice = KE::textureArraySliceBytes(width, height, mips, TextureFormat::RGBA8);
-    if (pixels.size() / slice < layers)
+    if (pixels.size() < KE::textureArrayBytes(width, height, mips, layers, TextureFormat::RGBA8))
         return false;
     std::vector<uint8_t> encoded;
     const uint8_t* level = pixels.data();
