@@ -27,6 +27,9 @@ void decodeStatic(const KAsset::Reader& r)
     EXPECT_EQ(m.sections[0].indexCount, m.indices.size());
     if (m.interleaved) {
         EXPECT_EQ(m.vertexData.size(), uint64_t{8} * m.vertexCount);
+    } else {
+        EXPECT_TRUE(m.vertexData.empty());
+        EXPECT_EQ(m.vertexCount, 0u);
     }
 }
 

@@ -130,7 +130,7 @@ TEST_F(MeshChunkTests, VertexBlockIsValidOnlyWithEightFloatsPerVertexAndAlwaysHi
         size_t floatCount;
         bool valid;
     };
-    for (const Case& c : {Case{10, 80, true}, Case{10, 79, false}, Case{0, 0, false}}) {
+    for (const Case& c : {Case{10, 80, true}, Case{10, 79, false}, Case{10, 81, false}, Case{0, 8, false}}) {
         SCOPED_TRACE(c.floatCount);
         const std::vector<float> data(c.floatCount, 1.5f);
         const KAsset::Reader reader = containerWith(
@@ -139,8 +139,9 @@ TEST_F(MeshChunkTests, VertexBlockIsValidOnlyWithEightFloatsPerVertexAndAlwaysHi
              {KAsset::kTagPositions, floats({9, 9, 9})}});
         const StaticMeshAsset mesh = decodeStatic(reader);
         EXPECT_EQ(mesh.interleaved, c.valid);
-        EXPECT_EQ(mesh.vertexData.size(), c.floatCount);
-        EXPECT_EQ(mesh.vertexCount, c.vertexCount);
+        // A block that is not valid leaves no vertex data and no count behind.
+        EXPECT_EQ(mesh.vertexData.size(), c.valid ? c.floatCount : 0);
+        EXPECT_EQ(mesh.vertexCount, c.valid ? c.vertexCount : 0);
         EXPECT_EQ(mesh.boundsMin, (std::array<float, 3>{1, 2, 3}));
         EXPECT_TRUE(mesh.positions.empty());
         EXPECT_TRUE(mesh.uvs.empty());

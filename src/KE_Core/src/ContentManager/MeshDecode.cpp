@@ -74,8 +74,13 @@ void readInterleaved(const Reader::Chunk& chunk, StaticMeshAsset& mesh)
     for (float& v : mesh.boundsMax)
         in.read(v);
     in.read(mesh.vertexData);
-    // The block is what was read; the flag alone says whether it can be drawn.
     mesh.interleaved = mesh.vertexCount != 0 && mesh.vertexData.size() == uint64_t{8} * mesh.vertexCount;
+    if (!mesh.interleaved) {
+        // A count the floats do not back must not reach a reader that trusts
+        // it: the mesh is left without vertex data.
+        mesh.vertexData.clear();
+        mesh.vertexCount = 0;
+    }
 }
 
 // Bounds of every complete x, y, z triple; all zero without positions.
