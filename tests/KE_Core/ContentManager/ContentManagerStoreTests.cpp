@@ -108,6 +108,35 @@ TEST(ContentManagerStoreTest, RegistrationKeepsOrGivesIdsAndIndexesPaths)
     EXPECT_EQ(cm.idForPath("mem://gen/a"), other);
 }
 
+TEST(ContentManagerStoreTest, ReRegisteringAnIdReplacesItsRecordSoUnloadingLeavesNothing)
+{
+    ContentManager cm;
+    const size_t meshes = cm.staticMeshes.size(), textures = cm.textures.size(); // the built-ins
+    const KE::UUID id{77, 5};
+    cm.registerStaticMesh(triangle(id, "mem://gen/a"));
+    cm.registerStaticMesh(triangle(id, "mem://gen/b"));
+    EXPECT_EQ(cm.staticMeshes.size(), meshes + 1);
+    EXPECT_EQ(cm.idForPath("mem://gen/a"), KE::UUID{}) << "the old path no longer names the id";
+    EXPECT_EQ(cm.idForPath("mem://gen/b"), id);
+
+    // Under another type the record moves to the other store.
+    TextureAsset texture;
+    texture.uuid = id;
+    texture.path = "mem://gen/b";
+    cm.registerTexture(std::move(texture));
+    EXPECT_EQ(cm.staticMeshes.size(), meshes);
+    EXPECT_EQ(cm.textures.size(), textures + 1);
+    EXPECT_EQ(cm.getStaticMesh(id), nullptr);
+    EXPECT_EQ(cm.assetType(id), KE::AssetType::Texture);
+
+    ASSERT_TRUE(cm.unloadAsset(id));
+    EXPECT_EQ(cm.textures.size(), textures);
+    EXPECT_EQ(cm.staticMeshes.size(), meshes);
+    EXPECT_EQ(cm.idForPath("mem://gen/b"), KE::UUID{});
+    EXPECT_EQ(cm.getTexture(id), nullptr);
+    EXPECT_FALSE(cm.unloadAsset(id));
+}
+
 TEST(ContentManagerStoreTest, GettersOfAnotherTypeOrOfUnknownIdsGiveNull)
 {
     ContentManager cm;

@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -515,6 +516,11 @@ private:
         return const_cast<T*>(std::as_const(*this).findIn(std::as_const(store), id));
     }
 
+    // Removes the record `id` names from whichever store holds it, together
+    // with its handle, and gives the record's path; nothing when no store
+    // holds it. The path and type indexes are the caller's.
+    std::optional<std::string> removeRecord(KE::UUID id);
+
     template <class T>
     KE::UUID registerRuntimeAsset(SlotMap<T>& store, T asset, KE::AssetType type)
     {
@@ -523,6 +529,15 @@ private:
         asset.type = type;
         const KE::UUID id = asset.uuid;
         std::string path = asset.path;
+        // The id's earlier record (of any type) goes, so that unloading the id
+        // leaves nothing behind; so does a path that no longer names it.
+        if (const std::optional<std::string> oldPath = removeRecord(id); oldPath && *oldPath != path) {
+            const auto it = idByPath.find(*oldPath);
+            if (it != idByPath.end() && it->second == id) {
+                writeTimeByPath.erase(it->first);
+                idByPath.erase(it);
+            }
+        }
         const SlotHandle handle = store.insert(std::move(asset));
         handleById[id] = handle;
         typeById[id] = type;

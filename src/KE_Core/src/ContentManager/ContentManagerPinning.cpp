@@ -30,21 +30,28 @@ bool ContentManager::isPinned(KE::UUID id) const
     return it != pinCounts.end() && it->second > 0;
 }
 
-bool ContentManager::unloadAsset(KE::UUID id)
+std::optional<std::string> ContentManager::removeRecord(KE::UUID id)
 {
-    if (isPinned(id))
-        return false;
-    auto handle = handleById.find(id);
+    const auto handle = handleById.find(id);
     if (handle == handleById.end())
-        return false;
-    const bool removed = forEachStore([&](auto& store) {
+        return std::nullopt;
+    std::optional<std::string> path;
+    forEachStore([&](auto& store) {
         const auto* record = store.resolve(handle->second);
         if (!record || record->uuid != id)
             return false;
+        path = record->path;
         store.remove(handle->second);
         return true;
     });
-    if (!removed)
+    if (path)
+        handleById.erase(handle);
+    return path;
+}
+
+bool ContentManager::unloadAsset(KE::UUID id)
+{
+    if (isPinned(id) || !removeRecord(id))
         return false;
 
     // Only the first path naming the id goes: a later record registered under
@@ -56,7 +63,6 @@ bool ContentManager::unloadAsset(KE::UUID id)
             break;
         }
     }
-    handleById.erase(handle);
     // An archive that holds the id can serve it again, so its type stays known.
     if (!pakIndexById.count(id))
         typeById.erase(id);
