@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace KE;
 
@@ -95,6 +96,48 @@ TEST(MaterialGraphJsonTests, GraphRoundTripsBitForBit)
     g.connect(param, 0, 1, 4);
     g.comments.push_back({g.nextId++, "Base", 10, 20, 300, 150});
     expectSameGraph(read(materialGraphToJson(g)), g);
+}
+
+// Whatever a graph holds, the text written for it reads back: JSON has no NaN
+// or infinity, and a string cut inside a UTF-8 sequence must not throw.
+TEST(MaterialGraphJsonTests, NonFiniteNumbersAndBadUtf8StillGiveAReadableGraph)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    MaterialGraph g = MaterialGraph::makeDefault();
+    MatGraphNode& output = *g.findNode(1);
+    output.params[1] = nan;
+    output.x = -inf;
+    output.tess.maxFactor = inf;
+    output.tooltip = "bad \xC3";
+    g.findNode(2)->payload = "\xFF\xFE";
+    g.comments.push_back({g.nextId++, "note \xE2\x82", nan, 2, inf, 180});
+
+    std::string text;
+    ASSERT_NO_THROW(text = materialGraphToJson(g));
+    const MaterialGraph back = read(text);
+    ASSERT_EQ(back.nodes.size(), 2u);
+    EXPECT_EQ(back.nodes[0].params[0], 1.0f);
+    EXPECT_EQ(back.nodes[0].params[1], 0.0f);
+    EXPECT_EQ(back.nodes[0].x, 0.0f);
+    EXPECT_EQ(back.nodes[0].tess.maxFactor, 0.0f);
+    EXPECT_EQ(back.nodes[0].tooltip, "bad \xEF\xBF\xBD"); // U+FFFD
+    EXPECT_EQ(back.nodes[1].payload, "\xEF\xBF\xBD\xEF\xBF\xBD");
+    ASSERT_EQ(back.comments.size(), 1u);
+    EXPECT_EQ(back.comments[0].x, 0.0f);
+    EXPECT_EQ(back.comments[0].y, 2.0f);
+    EXPECT_EQ(back.comments[0].w, 0.0f);
+    EXPECT_EQ(back.comments[0].text, "note \xEF\xBF\xBD");
+
+    // The single-item writers follow the same rules.
+    MatGraphNode node;
+    ASSERT_NO_THROW(text = matNodeToJson(output));
+    EXPECT_TRUE(matNodeFromJson(text, node)) << text;
+    EXPECT_EQ(node.params[1], 0.0f);
+    MatGraphComment comment;
+    ASSERT_NO_THROW(text = matCommentToJson(g.comments[0]));
+    EXPECT_TRUE(matCommentFromJson(text, comment)) << text;
+    EXPECT_EQ(comment.w, 0.0f);
 }
 
 TEST(MaterialGraphJsonTests, ReadingRules)

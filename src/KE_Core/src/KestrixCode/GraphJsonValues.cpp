@@ -1,7 +1,6 @@
 #include "KestrixCode/GraphJsonValues.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "Project/JsonNumber.h"
@@ -38,11 +37,6 @@ int64_t toInt64(const json& v)
 
 } // namespace
 
-json number(double value)
-{
-    return std::isfinite(value) ? json(value) : json(0.0);
-}
-
 json scalarValueToJson(const Value& v, PinType type)
 {
     switch (type) {
@@ -68,9 +62,9 @@ json scalarValueToJson(const Value& v, PinType type)
     case PinType::Vec4:
         return floatArray(std::array<float, 4>{v.vec4.x, v.vec4.y, v.vec4.z, v.vec4.w});
     case PinType::Double:
-        return number(v.d);
+        return KE::finiteJsonNumber(v.d);
     default: // Float, Exec and unknown tags write the float slot
-        return number(v.f);
+        return KE::finiteJsonNumber(v.f);
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the graph JSON writer and reader: number writing, the
+// Shared pieces of the graph JSON writer and reader: the float arrays, the
 // scalar encoding of Values per pin type, and the strict member reader that
 // marks a document damaged instead of throwing.
 
@@ -10,20 +10,18 @@
 #include <nlohmann/json.hpp>
 
 #include "KestrixCode/KestrixCode.h"
+#include "Project/JsonText.h"
 
 namespace KestrixCode::jsonio {
 
 using json = nlohmann::json;
-
-// A non-finite float is written as 0 so that the document reads back.
-json number(double value);
 
 template <typename Seq>
 json floatArray(const Seq& values)
 {
     json a = json::array();
     for (float f : values)
-        a.push_back(number(f));
+        a.push_back(KE::finiteJsonNumber(f));
     return a;
 }
 

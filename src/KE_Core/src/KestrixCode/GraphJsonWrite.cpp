@@ -217,11 +217,6 @@ json listOf(const std::vector<T>& records, F toObj)
     return a;
 }
 
-std::string dump(const json& j, int indent)
-{
-    return j.dump(indent, ' ', false, json::error_handler_t::replace);
-}
-
 } // namespace
 
 std::string toJson(const Graph& g)
@@ -239,32 +234,32 @@ std::string toJson(const Graph& g)
         doc["comments"] = listOf(g.comments, commentToJsonObj);
     if (!g.extract.structName.empty())
         doc["extract"] = extractToJsonObj(g.extract);
-    return dump(doc, 2);
+    return KE::jsonText(doc, 2);
 }
 
 std::string nodeToJson(const Node& node)
 {
-    return dump(nodeToJsonObj(node), -1);
+    return KE::jsonText(nodeToJsonObj(node), -1);
 }
 
 std::string variableToJson(const Variable& var)
 {
-    return dump(variableToJsonObj(var), -1);
+    return KE::jsonText(variableToJsonObj(var), -1);
 }
 
 std::string eventDeclToJson(const EventDecl& decl)
 {
-    return dump(eventDeclToJsonObj(decl), -1);
+    return KE::jsonText(eventDeclToJsonObj(decl), -1);
 }
 
 std::string commentToJson(const GraphComment& comment)
 {
-    return dump(commentToJsonObj(comment), -1);
+    return KE::jsonText(commentToJsonObj(comment), -1);
 }
 
 std::string extractToJson(const ExtractSpec& spec)
 {
-    return spec.structName.empty() ? std::string("{}") : dump(extractToJsonObj(spec), -1);
+    return spec.structName.empty() ? std::string("{}") : KE::jsonText(extractToJsonObj(spec), -1);
 }
 
 } // namespace KestrixCode

@@ -1,5 +1,7 @@
 #include "MaterialGraph/MaterialGraphJson.h"
 
+#include "Project/JsonText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -25,10 +27,10 @@ json matNodeToJsonObj(const MatGraphNode& node)
     json j = json::object();
     j["id"] = node.id;
     j["type"] = matNodeDesc(node.type).name;
-    j["p"] = json::array(
-        {double(node.params[0]), double(node.params[1]), double(node.params[2]), double(node.params[3])});
-    j["x"] = double(node.x);
-    j["y"] = double(node.y);
+    j["p"] = json::array({finiteJsonNumber(node.params[0]), finiteJsonNumber(node.params[1]),
+                          finiteJsonNumber(node.params[2]), finiteJsonNumber(node.params[3])});
+    j["x"] = finiteJsonNumber(node.x);
+    j["y"] = finiteJsonNumber(node.y);
     if (!node.payload.empty())
         j["s"] = node.payload;
     if (!node.group.empty())
@@ -36,10 +38,10 @@ json matNodeToJsonObj(const MatGraphNode& node)
     if (!node.tooltip.empty())
         j["tt"] = node.tooltip;
     if (node.type == MatNodeType::Output && !tessIsDefault(node.tess)) {
-        j["tess"] = {{"max", double(node.tess.maxFactor)},
-                     {"near", double(node.tess.fadeNear)},
-                     {"far", double(node.tess.fadeFar)},
-                     {"maxDisp", double(node.tess.maxDisplacement)}};
+        j["tess"] = {{"max", finiteJsonNumber(node.tess.maxFactor)},
+                     {"near", finiteJsonNumber(node.tess.fadeNear)},
+                     {"far", finiteJsonNumber(node.tess.fadeFar)},
+                     {"maxDisp", finiteJsonNumber(node.tess.maxDisplacement)}};
     }
     return j;
 }
@@ -85,8 +87,12 @@ bool matNodeFromJsonObj(const json& j, MatGraphNode& node)
 
 json matCommentToJsonObj(const MatGraphComment& c)
 {
-    return {{"id", c.id},       {"t", c.text},      {"x", double(c.x)},
-            {"y", double(c.y)}, {"w", double(c.w)}, {"h", double(c.h)}};
+    return {{"id", c.id},
+            {"t", c.text},
+            {"x", finiteJsonNumber(c.x)},
+            {"y", finiteJsonNumber(c.y)},
+            {"w", finiteJsonNumber(c.w)},
+            {"h", finiteJsonNumber(c.h)}};
 }
 
 MatGraphComment matCommentFromJsonObj(const json& j)
@@ -217,7 +223,7 @@ std::string materialGraphToJson(const MaterialGraph& g)
         for (const auto& c : g.comments)
             comments.push_back(matCommentToJsonObj(c));
     }
-    return doc.dump();
+    return jsonText(doc);
 }
 
 bool materialGraphFromJson(const std::string& text, MaterialGraph& graph)
@@ -230,7 +236,7 @@ bool materialGraphFromJson(const std::string& text, MaterialGraph& graph)
 
 std::string matNodeToJson(const MatGraphNode& node)
 {
-    return matNodeToJsonObj(node).dump();
+    return jsonText(matNodeToJsonObj(node));
 }
 
 bool matNodeFromJson(const std::string& text, MatGraphNode& node)
@@ -240,7 +246,7 @@ bool matNodeFromJson(const std::string& text, MatGraphNode& node)
 
 std::string matCommentToJson(const MatGraphComment& comment)
 {
-    return matCommentToJsonObj(comment).dump();
+    return jsonText(matCommentToJsonObj(comment));
 }
 
 bool matCommentFromJson(const std::string& text, MatGraphComment& comment)

@@ -1,7 +1,8 @@
 #pragma once
 // The JSON form of material graphs, single nodes and single comment boxes.
 // Output is compact with keys in byte order, so equal contents give
-// byte-identical text.
+// byte-identical text. Whatever the graph holds, the text reads back: a
+// non-finite number is written as 0 and invalid UTF-8 is replaced.
 
 #include "MaterialGraph/MaterialGraph.h"
 
