@@ -6,8 +6,36 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex syncedMutex;
+std::vector<std::string> syncedPaths; // what each fsync in this process was given, by path
+
+} // namespace
+
+// Stands in for the C library's fsync in this test process: notes which file
+// the descriptor names at the time of the call, then syncs as usual.
+extern "C" int fsync(int fd)
+{
+    char target[4096];
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (length > 0) {
+        std::lock_guard<std::mutex> guard(syncedMutex);
+        syncedPaths.emplace_back(target, static_cast<size_t>(length));
+    }
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    return real ? real(fd) : 0;
+}
 using KE::LogLevel;
 using KE::Log::Cat;
 using nlohmann::json;
@@ -278,6 +306,23 @@ TEST_F(GlobalStateConfig, NullCustomConfigStaysNullWhenShipped)
 {
     GlobalState::useShippedConfig(root / "game");
     EXPECT_TRUE(state->customConfig->is_null());
+}
+
+// The temporary file reaches the device before it replaces the old one:
+// renamed unsynced, a crash soon after can leave an empty config.json.
+TEST_F(GlobalStateConfig, TheTemporaryFileIsSyncedBeforeTheRename)
+{
+    fs::create_directories(configDir);
+    {
+        std::lock_guard<std::mutex> guard(syncedMutex);
+        syncedPaths.clear();
+    }
+    ASSERT_TRUE(state->writeConfig());
+    EXPECT_TRUE(fs::is_regular_file(configFile));
+    std::lock_guard<std::mutex> guard(syncedMutex);
+    EXPECT_NE(std::find(syncedPaths.begin(), syncedPaths.end(),
+                        fs::canonical(configDir).string() + "/config.json.tmp"),
+              syncedPaths.end());
 }
 
 TEST_F(GlobalStateConfig, TempFileThatCannotBeOpened)

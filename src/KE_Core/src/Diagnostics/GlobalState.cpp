@@ -3,6 +3,7 @@
 
 #include "Diagnostics/GlobalState.h"
 
+#include "ContentManager/AtomicFileReplace.h"
 #include "Diagnostics/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -225,31 +226,22 @@ bool GlobalState::writeConfig()
     const std::string text =
         buildDocument(status, *customConfig).dump(4, ' ', false, json::error_handler_t::replace);
     const fs::path path = configFilePath();
-    fs::path temp = path;
-    temp += ".tmp";
-    std::error_code ec;
-
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    KE::FileReplaceStep failed = KE::FileReplaceStep::Prepare;
+    if (KE::replaceFileAtomically(path, text, nullptr, &failed))
+        return true;
+    switch (failed) {
+    case KE::FileReplaceStep::Prepare:
+    case KE::FileReplaceStep::Create:
         KE_LOG(Config, Error, "Failed to open the config file for writing: %s", path.c_str());
-        return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    out.close();
-    if (!out) {
-        fs::remove(temp, ec);
+        break;
+    case KE::FileReplaceStep::Write:
         KE_LOG(Config, Error, "%s", "Failed to write config file.");
-        return false;
-    }
-
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+        break;
+    case KE::FileReplaceStep::Rename:
         KE_LOG(Config, Error, "%s", "Failed to commit config file.");
-        return false;
+        break;
     }
-    return true;
+    return false;
 }
 
 void GlobalState::addKnownProject(const std::string& path)

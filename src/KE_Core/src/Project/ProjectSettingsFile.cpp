@@ -1,6 +1,6 @@
 #include "Project/ProjectSettingsFile.h"
 
-#include "ContentManager/TargetPathLock.h"
+#include "ContentManager/AtomicFileReplace.h"
 #include "Diagnostics/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,15 +28,6 @@ bool readWholeFile(const fs::path& path, std::string& out)
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     return !failed;
-}
-
-// Writes, flushes and syncs the text; false on any stream error. Closes the file.
-bool writeAndClose(std::FILE* file, const std::string& text)
-{
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ok && std::ferror(file) == 0 && ::fsync(fileno(file)) == 0;
-    return std::fclose(file) == 0 && ok;
 }
 
 } // namespace
@@ -74,9 +64,6 @@ bool loadProjectSettings(const fs::path& projectDir, ProjectSettings& settings)
 bool saveProjectSettings(const fs::path& projectDir, const ProjectSettings& settings)
 {
     const fs::path path = projectSettingsPath(projectDir);
-    // The temporary name is fixed, so writers of one file must take turns.
-    KAsset::detail::TargetPathLock lock(path);
-
     std::error_code ec;
     if (!fs::exists(path, ec) && settings.isDefault())
         return true;                                // a project whose settings were never changed has no file
@@ -87,28 +74,26 @@ bool saveProjectSettings(const fs::path& projectDir, const ProjectSettings& sett
     std::string text = doc.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
     text += '\n';
 
+    std::string reason;
+    FileReplaceStep failed = FileReplaceStep::Prepare;
+    if (replaceFileAtomically(path, text, &reason, &failed))
+        return true;
     fs::path temp = path;
     temp += ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
+    switch (failed) {
+    case FileReplaceStep::Prepare:
+    case FileReplaceStep::Create:
         KE_LOG(Config, Error, "Project settings: cannot create '%s'", temp.c_str());
-        return false;
-    }
-    if (!writeAndClose(file, text)) {
-        fs::remove(temp, ec);
+        break;
+    case FileReplaceStep::Write:
         KE_LOG(Config, Error, "Project settings: write to '%s' failed — the previous file is intact",
                temp.c_str());
-        return false;
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        const std::string reason = ec.message();
-        std::error_code ignored;
-        fs::remove(temp, ignored);
+        break;
+    case FileReplaceStep::Rename:
         KE_LOG(Config, Error, "Project settings: could not replace '%s' (%s)", path.c_str(), reason.c_str());
-        return false;
+        break;
     }
-    return true;
+    return false;
 }
 
 } // namespace KE
