@@ -138,6 +138,7 @@ TEST(GameLogicLoader, MissingDestroyExportClosesTheLibrary)
     EXPECT_TRUE(
         log.has(Cat::GameLogic, LogLevel::Error,
                 "GameLogicLoader: missing KE_CreateGameLogic/KE_DestroyGameLogic exports in " + copy));
+    EXPECT_FALSE(fs::exists(copy)) << "the copy of a failed load is deleted";
 
     // The library was closed, so another load is not refused.
     stageFixture(dir, "KE_TEST_GAMELOGIC_FULL");
@@ -146,7 +147,7 @@ TEST(GameLogicLoader, MissingDestroyExportClosesTheLibrary)
     loader.unload(asWorld(world));
 }
 
-TEST(GameLogicLoader, UnreadableLibraryKeepsItsCopyUntilUnload)
+TEST(GameLogicLoader, UnreadableLibraryLeavesNoCopy)
 {
     ke::test::TempDir dir;
     const fs::path lib = dir / "GameLogic.so";
@@ -157,10 +158,10 @@ TEST(GameLogicLoader, UnreadableLibraryKeepsItsCopyUntilUnload)
     EXPECT_FALSE(loader.load(lib));
     const fs::path copy = dir / "GameLogic.hot-0001.so";
     EXPECT_TRUE(log.has(Cat::GameLogic, LogLevel::Error, "GameLogicLoader: failed to load " + copy.string()));
-    EXPECT_TRUE(fs::exists(copy));
-    loader.unload(asWorld(world));
     EXPECT_FALSE(fs::exists(copy));
+    loader.unload(asWorld(world));
     EXPECT_EQ(world.stops, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(GameLogicLoader, MissingFileFailsSilentlyWithoutUsingACopyNumber)

@@ -49,10 +49,17 @@ bool GameLogicLoader::load(const std::filesystem::path& path)
     }
     hotCopyPath = loadedPath != path ? loadedPath.string() : std::string();
 
+    // A failed load leaves nothing behind: no open library and no copy.
+    auto fail = [this]() {
+        destroyFn = nullptr;
+        library.unload();
+        removeHotCopy();
+        return false;
+    };
     const std::string loaded = loadedPath.string();
     if (!library.load(loadedPath)) {
         KE_LOG(GameLogic, Error, "GameLogicLoader: failed to load %s", loaded.c_str());
-        return false;
+        return fail();
     }
     auto create = reinterpret_cast<KE_CreateGameLogicFn>(library.getSymbol("KE_CreateGameLogic"));
     auto destroy = reinterpret_cast<KE_DestroyGameLogicFn>(library.getSymbol("KE_DestroyGameLogic"));
@@ -60,16 +67,12 @@ bool GameLogicLoader::load(const std::filesystem::path& path)
         KE_LOG(GameLogic, Error,
                "GameLogicLoader: missing KE_CreateGameLogic/KE_DestroyGameLogic exports in %s",
                loaded.c_str());
-        destroyFn = nullptr;
-        library.unload();
-        return false;
+        return fail();
     }
     IGameLogic* created = create();
     if (!created) {
         KE_LOG(GameLogic, Error, "GameLogicLoader: KE_CreateGameLogic returned null");
-        destroyFn = nullptr;
-        library.unload();
-        return false;
+        return fail();
     }
     logic_ = created;
     destroyFn = destroy;
@@ -87,11 +90,16 @@ void GameLogicLoader::unload(KestrixWorld& world)
     }
     destroyFn = nullptr;
     library.unload();
-    if (!hotCopyPath.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(hotCopyPath, ignored);
-        hotCopyPath.clear();
-    }
+    removeHotCopy();
+}
+
+void GameLogicLoader::removeHotCopy()
+{
+    if (hotCopyPath.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(hotCopyPath, ignored);
+    hotCopyPath.clear();
 }
 
 bool GameLogicLoader::reload(const std::filesystem::path& path, KestrixWorld& world)

@@ -26,7 +26,7 @@ public:
     GameLogicLoader& operator=(const GameLogicLoader&) = delete;
 
     // False for a missing file (silently), while a library is loaded, and for
-    // every loading failure (logged).
+    // every loading failure (logged); a failure deletes the copy it made.
     bool load(const std::filesystem::path& path);
     // Stops and destroys the logic, closes the library and deletes the copy.
     void unload(KestrixWorld& world);
@@ -46,6 +46,8 @@ public:
     IGameLogic* logic() const { return logic_; }
 
 private:
+    void removeHotCopy();
+
     DynLib library;
     IGameLogic* logic_ = nullptr;
     KE_DestroyGameLogicFn destroyFn = nullptr;
