@@ -27,8 +27,7 @@ void keepGraphicsDriversLoaded()
 {
     // Debian's Mesa installs every DRI driver as a link to one module; loading
     // it under one name pins it whichever name EGL asks for.
-    for (const char* library :
-         {"libEGL.so.1", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    for (const char* library : {"libEGL.so.1", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(library, RTLD_NOW | RTLD_NODELETE);
 }
 
