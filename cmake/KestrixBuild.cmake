@@ -11,9 +11,9 @@ add_library(ke_build_flags INTERFACE)
 target_compile_options(ke_build_flags INTERFACE -Wall -Wextra -Wno-unused-parameter
   -fvisibility=default)
 if(KE_SANITIZE)
-  target_compile_options(ke_build_flags INTERFACE -fsanitize=address,undefined
-    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(ke_build_flags INTERFACE -fsanitize=address,undefined)
+  target_compile_options(ke_build_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(ke_build_flags INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 target_compile_definitions(ke_build_flags INTERFACE
   KE_BUILD_CONFIG="$<IF:$<CONFIG:>,${CMAKE_BUILD_TYPE},$<CONFIG>>")

@@ -39,7 +39,6 @@ build_and_test build
 if [ "$quick" -eq 0 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_init_order=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  export LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0
   build_and_test build-san -DKE_SANITIZE=ON -DKE_BUILD_BENCH=OFF
 fi
 echo "All tests passed."

@@ -170,7 +170,7 @@ TEST_P(SceneLoadFuzz, DamagedDocumentsNeverCrashOrThrowAndRefusedLoadsChangeNoth
     ASSERT_GT(sceneEntityCount(seed), 40u);
     std::mt19937 rng(20240611u + static_cast<unsigned>(GetParam()));
     const auto file = dir / "fuzz.kescene";
-    const int cases = 150;
+    const int cases = 75;
     int refused = 0;
     auto world = std::make_unique<KestrixWorld>();
     fill(*world);
@@ -235,4 +235,4 @@ TEST_P(SceneLoadFuzz, DamagedDocumentsNeverCrashOrThrowAndRefusedLoadsChangeNoth
     EXPECT_GT(refused, cases / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, SceneLoadFuzz, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Shards, SceneLoadFuzz, ::testing::Range(0, 16));

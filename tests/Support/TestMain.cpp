@@ -15,21 +15,19 @@
 #ifdef KE_TEST_ASAN
 #include <dlfcn.h>
 
-// Leaks inside the GL driver are suppressed by module name (scripts/lsan.supp),
-// which needs the driver still loaded when the leak check runs at exit; SDL
-// unloads the EGL and GL libraries, and the driver with them, at SDL_Quit.
-// The driver is built without frame pointers, so its allocations need the
-// slow unwinder to be traced back to it.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
+// The GL driver keeps allocations for the life of the process, reachable
+// from its own globals. SDL unloads the EGL and GL libraries at SDL_Quit, and
+// the driver module with them, so by the time the leak check runs those
+// globals are gone and the driver's blocks would be reported as leaks. Keeping
+// the libraries and the driver loaded keeps the blocks reachable: no
+// suppression and no slow stack unwinding are needed.
 namespace {
 
 void keepGraphicsDriversLoaded()
 {
-    for (const char* library : {"libEGL.so.1", "libGL.so.1"})
+    // Debian's Mesa installs every DRI driver as a link to one module; loading
+    // it under one name pins it whichever name EGL asks for.
+    for (const char* library : {"libEGL.so.1", "libGL.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(library, RTLD_NOW | RTLD_NODELETE);
 }
 

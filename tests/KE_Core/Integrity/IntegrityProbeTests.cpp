@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -49,9 +50,14 @@ TEST_F(IntegrityProbeTest, ProbesTheRunningProgramInTheBackground)
     EXPECT_EQ(p.state(), ProbeState::NotStarted);
     EXPECT_TRUE(p.manifest().empty());
 
+    // The libraries beside the test program are the whole build output
+    // (hundreds of megabytes under the sanitizers): one small library in a
+    // folder of its own stands for them.
+    ke::test::TempDir libraries;
+    std::filesystem::copy_file(std::getenv("KE_TEST_SMALL_LIBRARY"), libraries / "libke_test_dynlib.so");
     Inputs in;
     in.executable = currentExecutablePath();
-    in.libraryDirs = {std::filesystem::path(in.executable).parent_path().string()};
+    in.libraryDirs = {libraries.path().string()};
     in.paks = {{"Game.kpak", 42}};
     CaptureSink sink;
     p.start(in);
@@ -61,6 +67,9 @@ TEST_F(IntegrityProbeTest, ProbesTheRunningProgramInTheBackground)
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m.front().kind, FileKind::Executable);
     EXPECT_EQ(m.front().path, std::filesystem::path(in.executable).filename().string());
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[1].kind, FileKind::Library);
+    EXPECT_EQ(m[1].path, "libke_test_dynlib.so");
     EXPECT_EQ(m.back().path, "Game.kpak");
     EXPECT_TRUE(sink.has(KE::Log::Cat::AntiCheat, KE::LogLevel::Info,
                          "IntegrityProbe: manifest ready, " + std::to_string(m.size()) + " entries"));
