@@ -1,16 +1,18 @@
 #include "MaterialGraph/MaterialGraphJson.h"
 
+#include "MaterialGraph/GraphJsonRead.h"
 #include "Project/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
-#include <limits>
 #include <unordered_set>
 
 namespace KE {
 namespace {
 
 using json = nlohmann::json;
+using graph::raisePast;
+using graph::readDocument;
 
 constexpr int kCurrentVersion = 2;
 
@@ -114,40 +116,6 @@ int remapVersion1OutputPin(int pin)
 {
     static constexpr int kMap[7] = {0, 1, 3, 4, 5, 6, 8};
     return pin >= 0 && pin <= 6 ? kMap[pin] : pin;
-}
-
-json parseObject(const std::string& text)
-{
-    json j = json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-    return j.is_object() ? j : json();
-}
-
-// Reads the JSON object `text` with `read` into a fresh value and moves it
-// into `out` only when that succeeded. Text that is no JSON object, a refusal
-// of `read` or a value of the wrong type leaves `out` unchanged.
-template <class T, class Read>
-bool readDocument(const std::string& text, T& out, Read read)
-{
-    const json doc = parseObject(text);
-    if (doc.is_null())
-        return false;
-    T value;
-    try {
-        if (!read(doc, value))
-            return false;
-    } catch (const json::exception&) {
-        return false;
-    }
-    out = std::move(value);
-    return true;
-}
-
-// Raises `nextId` past `id`; an id at the top of the range leaves it there
-// rather than wrapping around.
-void raisePast(int32_t& nextId, int32_t id)
-{
-    if (id >= nextId)
-        nextId = id < std::numeric_limits<int32_t>::max() ? id + 1 : id;
 }
 
 // The graph document, read into `graph`. Throws the library's type error on
