@@ -12,7 +12,7 @@ namespace {
 
 using json = nlohmann::json;
 using KestrixCode::jsonio::floatArray;
-using KestrixCode::jsonio::number;
+using KE::finiteJsonNumber;
 using KestrixCode::jsonio::Reader;
 
 constexpr int kFormatVersion = 1;
@@ -24,8 +24,8 @@ json nodeToJsonObj(const ParticleGraphNode& node)
     j["type"] = particleNodeDesc(node.type).name;
     // Non-finite numbers are written as 0 so that the document reads back.
     j["p"] = floatArray(node.params);
-    j["x"] = number(node.x);
-    j["y"] = number(node.y);
+    j["x"] = finiteJsonNumber(node.x);
+    j["y"] = finiteJsonNumber(node.y);
     if (!node.meshId.isNull())
         j["meshId"] = graph::uuidToJson(node.meshId);
     if (!node.matId.isNull())
