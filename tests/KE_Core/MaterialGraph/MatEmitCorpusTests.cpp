@@ -67,11 +67,11 @@ struct Approx {
 };
 
 struct CorpusCase {
-    const char* name;
-    CorpusGraph g;
-    Approx approx;
+    const char* name = "";
+    CorpusGraph g = {};
+    Approx approx = {};
     bool baseIsConstant = false; // the generated base colour is a GLSL constant expression
-    std::vector<std::string> mustContain;
+    std::vector<std::string> mustContain = {};
 };
 
 // Material functions the corpus calls, by path.
