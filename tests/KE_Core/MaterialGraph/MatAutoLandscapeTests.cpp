@@ -271,42 +271,47 @@ TEST(MatAutoLandscapeTests, SnowFunctionIsLinkedInTwoSteps)
     }
 }
 
-TEST(MatAutoLandscapeTests, GeneratedShadersCompile)
-{
-    const MatFunctionResolver resolver = weatherFunctionLoader();
-    for (int view = 0; view <= 4; ++view) {
-        SCOPED_TRACE(view);
-        const MaterialGraph g = buildAutoLandscapeGraph(static_cast<AutoLandscapeView>(view));
-        const MatShaderGen gen = generateFragment(g, resolver, nullptr);
-        EXPECT_EQ(test::compileGenerated(gen), "");
-        EXPECT_EQ(gen.fragment.find("// missing function"), std::string::npos);
-        EXPECT_NE(gen.fragment.find("keBombGridV("), std::string::npos);
-        EXPECT_EQ(gen.staticSwitches,
-                  (std::vector<std::pair<std::string, bool>>{{kAutoLandscapeSwitchBombing, true}}));
-        // The debug views show masks that need only some of the reads.
-        if (view != 0)
-            continue;
-        EXPECT_EQ(gen.landscapeLayers,
-                  (std::vector<std::string>{"Auto", "Grass", "Dirt", "Rock", "Snow", "Puddles"}));
-        EXPECT_EQ(gen.textureArrayMask, 7u);
-        std::set<std::string> names;
-        for (const MatParamSlot& slot : gen.params)
-            names.insert(slot.name);
-        EXPECT_EQ(names.size(), 13u);
-        for (const char* read :
-             {kAutoLandscapeParamRockSlope, kAutoLandscapeParamRockBlend, kAutoLandscapeParamDirtAmount,
-              kAutoLandscapeParamSnowHeight, kAutoLandscapeParamSnowBlend, kAutoLandscapeParamSnowMaxSlope,
-              kAutoLandscapeParamPuddleAmount, kAutoLandscapeParamPuddleMaxSlope})
-            EXPECT_TRUE(names.count(read)) << read;
-        EXPECT_EQ(std::set<std::string>(gen.textures.begin(), gen.textures.end()),
-                  (std::set<std::string>{kAutoLandscapeAlbedoArray, kAutoLandscapeNormalArray,
-                                         kAutoLandscapeMaskArray}));
-    }
+// One test per view, so that each stays short under the sanitizers.
+class MatAutoLandscapeViews : public ::testing::TestWithParam<int> {};
 
-    // One switch value turns bombing off everywhere.
+TEST_P(MatAutoLandscapeViews, GeneratedShadersCompile)
+{
+    const int view = GetParam();
+    const MaterialGraph g = buildAutoLandscapeGraph(static_cast<AutoLandscapeView>(view));
+    const MatShaderGen gen = generateFragment(g, weatherFunctionLoader(), nullptr);
+    EXPECT_EQ(test::compileGenerated(gen), "");
+    EXPECT_EQ(gen.fragment.find("// missing function"), std::string::npos);
+    EXPECT_NE(gen.fragment.find("keBombGridV("), std::string::npos);
+    EXPECT_EQ(gen.staticSwitches,
+              (std::vector<std::pair<std::string, bool>>{{kAutoLandscapeSwitchBombing, true}}));
+    // The debug views show masks that need only some of the reads.
+    if (view != 0)
+        return;
+    EXPECT_EQ(gen.landscapeLayers,
+              (std::vector<std::string>{"Auto", "Grass", "Dirt", "Rock", "Snow", "Puddles"}));
+    EXPECT_EQ(gen.textureArrayMask, 7u);
+    std::set<std::string> names;
+    for (const MatParamSlot& slot : gen.params)
+        names.insert(slot.name);
+    EXPECT_EQ(names.size(), 13u);
+    for (const char* read :
+         {kAutoLandscapeParamRockSlope, kAutoLandscapeParamRockBlend, kAutoLandscapeParamDirtAmount,
+          kAutoLandscapeParamSnowHeight, kAutoLandscapeParamSnowBlend, kAutoLandscapeParamSnowMaxSlope,
+          kAutoLandscapeParamPuddleAmount, kAutoLandscapeParamPuddleMaxSlope})
+        EXPECT_TRUE(names.count(read)) << read;
+    EXPECT_EQ(std::set<std::string>(gen.textures.begin(), gen.textures.end()),
+              (std::set<std::string>{kAutoLandscapeAlbedoArray, kAutoLandscapeNormalArray,
+                                     kAutoLandscapeMaskArray}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, MatAutoLandscapeViews, ::testing::Range(0, 5));
+
+// One switch value turns bombing off everywhere.
+TEST(MatAutoLandscapeTests, OneSwitchTurnsBombingOff)
+{
     const std::map<std::string, bool> off{{kAutoLandscapeSwitchBombing, false}};
     const MatShaderGen plain =
-        generateFragment(buildAutoLandscapeGraph(AutoLandscapeView::Shaded), resolver, &off);
+        generateFragment(buildAutoLandscapeGraph(AutoLandscapeView::Shaded), weatherFunctionLoader(), &off);
     EXPECT_EQ(plain.fragment.find("keBombGrid"), std::string::npos);
     EXPECT_EQ(plain.fragment.find("textureGrad("), std::string::npos);
     EXPECT_EQ(test::compileGenerated(plain), "");

@@ -12,9 +12,11 @@
 #include "TestSupport.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace KE;
 using namespace KE::test;
@@ -537,40 +539,63 @@ TEST(MatEmitCorpusTests, LogicThresholdsInTheShader)
 // Every kind the palette offers, alone, with its outputs feeding every input of
 // the Output node (so every stage), in a surface and in an interface material:
 // families without an emitter in this build still give code that compiles.
-TEST(MatEmitCorpusTests, EveryKindFeedingEveryOutputCompiles)
+// One test per material domain and half of the palette, so that each stays
+// short under the sanitizers.
+class MatEmitEveryKind : public ::testing::TestWithParam<std::tuple<float, int>> {};
+
+TEST_P(MatEmitEveryKind, FeedingEveryOutputCompiles)
 {
+    const auto [domain, half] = GetParam();
     const size_t outputInputs = matNodeDesc(T::Output).inputs.size();
     ASSERT_GE(outputInputs, 10u);
-    for (float domain : {0.0f, 1.0f}) {
-        for (const MatNodeDesc& desc : matNodeRegistry()) {
-            if (desc.outputs.empty())
-                continue;
-            MatGraphBuilder b;
-            b.out().params[3] = domain;
-            const int id = b.add(desc.type);
-            for (size_t j = 0; j < outputInputs; ++j)
-                b.link(id, static_cast<int>(j % desc.outputs.size()), b.output, static_cast<int>(j));
-            const MatShaderGen gen = generateFragment(b.graph, library().resolver, nullptr);
-            EXPECT_EQ(compileGenerated(gen), "") << desc.name << " domain " << domain;
-        }
+    const auto& registry = matNodeRegistry();
+    const size_t middle = registry.size() / 2;
+    for (size_t i = half ? middle : 0; i < (half ? registry.size() : middle); ++i) {
+        const MatNodeDesc& desc = registry[i];
+        if (desc.outputs.empty())
+            continue;
+        MatGraphBuilder b;
+        b.out().params[3] = domain;
+        const int id = b.add(desc.type);
+        for (size_t j = 0; j < outputInputs; ++j)
+            b.link(id, static_cast<int>(j % desc.outputs.size()), b.output, static_cast<int>(j));
+        const MatShaderGen gen = generateFragment(b.graph, library().resolver, nullptr);
+        EXPECT_EQ(compileGenerated(gen), "") << desc.name << " domain " << domain;
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Palette, MatEmitEveryKind,
+                         ::testing::Combine(::testing::Values(0.0f, 1.0f), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<float, int>>& info) {
+                             return std::string(std::get<0>(info.param) > 0.5f ? "Interface" : "Surface") +
+                                    (std::get<1>(info.param) ? "SecondHalf" : "FirstHalf");
+                         });
+
 // What each corpus graph computes for one output, moved into World Position
-// Offset and Displacement, compiles in the vertex and domain stages too.
-TEST(MatEmitCorpusTests, EveryOutputsCodeAlsoCompilesInTheOtherStages)
+// Offset and Displacement, compiles in the vertex and domain stages too. One
+// test per corpus graph.
+class MatEmitCorpusStages : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(MatEmitCorpusStages, EveryOutputsCodeAlsoCompilesInTheOtherStages)
 {
-    for (const CorpusCase& k : corpus()) {
-        std::vector<MatGraphLink> feeds;
-        for (const MatGraphLink& link : k.g.graph.links)
-            if (link.dstNode == k.g.output && link.dstPin != 8 && link.dstPin != 9)
-                feeds.push_back(link);
-        for (const MatGraphLink& feed : feeds) {
-            MaterialGraph graph = k.g.graph;
-            for (int pin : {8, 9})
-                ASSERT_TRUE(graph.connect(feed.srcNode, feed.srcPin, k.g.output, pin));
-            const MatShaderGen gen = generateFragment(graph, library().resolver, nullptr);
-            EXPECT_EQ(compileGenerated(gen), "") << k.name << ", output " << feed.dstPin;
-        }
+    const CorpusCase k = corpus()[GetParam()];
+    std::vector<MatGraphLink> feeds;
+    for (const MatGraphLink& link : k.g.graph.links)
+        if (link.dstNode == k.g.output && link.dstPin != 8 && link.dstPin != 9)
+            feeds.push_back(link);
+    for (const MatGraphLink& feed : feeds) {
+        MaterialGraph graph = k.g.graph;
+        for (int pin : {8, 9})
+            ASSERT_TRUE(graph.connect(feed.srcNode, feed.srcPin, k.g.output, pin));
+        const MatShaderGen gen = generateFragment(graph, library().resolver, nullptr);
+        EXPECT_EQ(compileGenerated(gen), "") << k.name << ", output " << feed.dstPin;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, MatEmitCorpusStages, ::testing::Range<size_t>(0, corpus().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name;
+                             for (char c : std::string(corpus()[info.param].name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
