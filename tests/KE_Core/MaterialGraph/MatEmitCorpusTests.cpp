@@ -1,9 +1,9 @@
-// A corpus of material graphs that together use every kind of the math,
-// logic and channel, pattern, interface and flow families, each with every
-// output pin feeding something: every generated shader must compile, the
-// constant approximation must give the stated values, and where a base colour
-// is made of constants only, glslang's constant folding of the generated code
-// must agree with the approximation.
+// A corpus of material graphs that together use every kind of the bombing,
+// layer blend, math, logic and channel, pattern, flow, interface, wind sway and
+// water ripple families, each with every output pin feeding something: every
+// generated shader must compile, the constant approximation must give the
+// stated values, and where a base colour is made of constants only, glslang's
+// constant folding of the generated code must agree with the approximation.
 
 #include "GlslCompile.h"
 #include "MatGenTestGraph.h"
@@ -12,9 +12,11 @@
 #include "TestSupport.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace KE;
 using namespace KE::test;
@@ -67,11 +69,11 @@ struct Approx {
 };
 
 struct CorpusCase {
-    const char* name;
-    CorpusGraph g;
-    Approx approx;
+    const char* name = "";
+    CorpusGraph g = {};
+    Approx approx = {};
     bool baseIsConstant = false; // the generated base colour is a GLSL constant expression
-    std::vector<std::string> mustContain;
+    std::vector<std::string> mustContain = {};
 };
 
 // Material functions the corpus calls, by path.
@@ -234,39 +236,137 @@ CorpusCase flow()
     return k;
 }
 
+// Every bombing kind with a texture of its own (plain, array with and without
+// groups, normal maps), the fallback texture, Bombing Cells, and a normal and a
+// colour bombing inside the two branches of an If.
+CorpusCase bombing()
+{
+    CorpusCase k{
+        "bombing",
+        {},
+        {},
+        false,
+        {"keBombGrid(", "keBombGridV(", "keBombCells(", "kePerturbNormal(", "kePerturbNormalD(", "    if ("}};
+    CorpusGraph& g = k.g;
+    const int uv = g.add(T::UV, {2, 2});
+    const int slice = g.add(T::ConstFloat, {1});
+    const int groups = g.add(T::ConstFloat, {2});
+    const int cell = g.add(T::ConstFloat, {0.25f});
+    const int colour = g.op(T::TextureBombSample, {uv}, {0.5f, 4, 9}, "tex/a");
+    const int arrayGrouped = g.op(T::TextureArrayBombSample, {0, slice, cell, groups}, {}, "tex/arr");
+    const int array = g.op(T::TextureArrayBombSample, {uv, slice}, {}, "tex/arr");
+    const int fallback = g.op(T::TextureArrayBombSample, {0, slice, 0, groups});
+    for (int id : {colour, arrayGrouped, array, fallback}) {
+        g.feed(0, id);
+        g.feed(3, {id, 1});
+    }
+    g.feed(6, g.op(T::NormalMapBombSample, {uv}, {1, 7, 0, 2}, "tex/n"));
+    g.feed(6, g.op(T::NormalMapArrayBombSample, {0, slice, cell, groups}, {}, "tex/narr"));
+    g.feed(6, g.op(T::NormalMapArrayBombSample, {uv, slice}, {}, "tex/narr"));
+    const int cells = g.op(T::BombCells, {uv, cell}, {5});
+    for (int pin = 0; pin < 4; ++pin)
+        g.feed(4, {cells, pin});
+
+    const int cond = g.op(T::Greater, {g.op(T::ValueNoise, {}), g.add(T::ConstFloat, {0.5f})});
+    const int bumped = g.op(T::NormalMapBombSample, {}, {}, "tex/n");
+    const int tinted = g.op(T::TextureBombSample, {}, {1, 7, 4}, "tex/a");
+    g.feed(6, g.op(T::If, {cond, bumped, g.op(T::Multiply, {tinted, {tinted, 1}})}));
+    k.approx = {{1, 1, 1}, {0, 0, 0}, 0.0f, 0.5f};
+    return k;
+}
+
+// Layer blends with one page and with two, Wind Sway into World Position
+// Offset, and Water Ripple at the fragment's position and at a linked one.
+CorpusCase environment()
+{
+    CorpusCase k{
+        "landscape, wind and water", {}, {}, false, {"keLandscapeWeights", "keWaterRipple(vWorldPos.xz"}};
+    CorpusGraph& g = k.g;
+    const int grass = g.add(T::ConstColor, {0.2f, 0.5f, 0.1f});
+    const int rock = g.add(T::ConstColor, {0.4f, 0.4f, 0.4f});
+    const int noise = g.op(T::ValueNoise, {});
+    g.feed(0, g.op(T::LandscapeLayerBlend, {grass, rock, noise}, {}, "Grass\nRock\nMoss"));
+    g.feed(0,
+           g.op(T::LandscapeLayerBlend, {rock, 0, grass, noise, rock, 0, grass}, {}, "a\nb\nc\nd\ne\nf\ng"));
+
+    const int ripple = g.op(T::WaterRipple, {});
+    const int moved = g.op(T::WaterRipple, {g.op(T::Panner, {g.add(T::UV)})});
+    for (int id : {ripple, moved}) {
+        g.feed(3, {id, 0});
+        g.feed(4, {id, 1});
+        g.feed(1, {id, 2});
+    }
+    const int sway = g.op(T::WindSway, {g.add(T::ConstFloat, {0.3f}), 0, g.add(T::ConstFloat, {2}), noise});
+    g.feed(8, sway);
+    g.feed(8, g.op(T::WindSway, {}));
+    g.feed(8, {ripple, 0});
+    // Each blend folds to the mean of the layers that fold (noise as 0.5).
+    k.approx = {{0.70666667f, 0.92666667f, 0.63333333f}, {0, 0, 0}, 0.0f, 0.5f};
+    return k;
+}
+
 std::vector<CorpusCase> corpus()
 {
     std::vector<CorpusCase> cases;
-    for (CorpusCase k : {arithmetic(), logic(), pattern(), ui(true), ui(false), flow()}) {
+    for (CorpusCase k :
+         {arithmetic(), logic(), pattern(), ui(true), ui(false), flow(), bombing(), environment()}) {
         k.g.finish();
         cases.push_back(std::move(k));
     }
     return cases;
 }
 
-// The kinds the five emitter families handle.
+// The kinds the emitter families handle (all but the leaf and texture ones).
 const std::set<T>& familyKinds()
 {
-    static const std::set<T> kinds{T::Add,        T::Multiply,
-                                   T::Lerp,       T::OneMinus,
-                                   T::Power,      T::Saturate,
-                                   T::DotProduct, T::Sine,
-                                   T::Combine3,   T::Subtract,
-                                   T::Divide,     T::Absolute,
-                                   T::Fract,      T::Smoothstep,
-                                   T::Step,       T::Normalize3,
-                                   T::SplitRGBA,  T::CombineRGBA,
-                                   T::If,         T::Greater,
-                                   T::Less,       T::GreaterEqual,
-                                   T::LessEqual,  T::Equal,
-                                   T::NotEqual,   T::And,
-                                   T::Or,         T::Not,
-                                   T::Panner,     T::ValueNoise,
-                                   T::Fbm,        T::Checker,
-                                   T::FbmGrad,    T::RoundedRectSDF,
-                                   T::Backdrop,   T::FnInput,
-                                   T::FnOutput,   T::FunctionCall,
-                                   T::Reroute,    T::StaticSwitch};
+    static const std::set<T> kinds{T::TextureBombSample,
+                                   T::NormalMapBombSample,
+                                   T::TextureArrayBombSample,
+                                   T::NormalMapArrayBombSample,
+                                   T::BombCells,
+                                   T::LandscapeLayerBlend,
+                                   T::WindSway,
+                                   T::WaterRipple,
+                                   T::Add,
+                                   T::Multiply,
+                                   T::Lerp,
+                                   T::OneMinus,
+                                   T::Power,
+                                   T::Saturate,
+                                   T::DotProduct,
+                                   T::Sine,
+                                   T::Combine3,
+                                   T::Subtract,
+                                   T::Divide,
+                                   T::Absolute,
+                                   T::Fract,
+                                   T::Smoothstep,
+                                   T::Step,
+                                   T::Normalize3,
+                                   T::SplitRGBA,
+                                   T::CombineRGBA,
+                                   T::If,
+                                   T::Greater,
+                                   T::Less,
+                                   T::GreaterEqual,
+                                   T::LessEqual,
+                                   T::Equal,
+                                   T::NotEqual,
+                                   T::And,
+                                   T::Or,
+                                   T::Not,
+                                   T::Panner,
+                                   T::ValueNoise,
+                                   T::Fbm,
+                                   T::Checker,
+                                   T::FbmGrad,
+                                   T::RoundedRectSDF,
+                                   T::Backdrop,
+                                   T::FnInput,
+                                   T::FnOutput,
+                                   T::FunctionCall,
+                                   T::Reroute,
+                                   T::StaticSwitch};
     return kinds;
 }
 
@@ -439,40 +539,63 @@ TEST(MatEmitCorpusTests, LogicThresholdsInTheShader)
 // Every kind the palette offers, alone, with its outputs feeding every input of
 // the Output node (so every stage), in a surface and in an interface material:
 // families without an emitter in this build still give code that compiles.
-TEST(MatEmitCorpusTests, EveryKindFeedingEveryOutputCompiles)
+// One test per material domain and half of the palette, so that each stays
+// short under the sanitizers.
+class MatEmitEveryKind : public ::testing::TestWithParam<std::tuple<float, int>> {};
+
+TEST_P(MatEmitEveryKind, FeedingEveryOutputCompiles)
 {
+    const auto [domain, half] = GetParam();
     const size_t outputInputs = matNodeDesc(T::Output).inputs.size();
     ASSERT_GE(outputInputs, 10u);
-    for (float domain : {0.0f, 1.0f}) {
-        for (const MatNodeDesc& desc : matNodeRegistry()) {
-            if (desc.outputs.empty())
-                continue;
-            MatGraphBuilder b;
-            b.out().params[3] = domain;
-            const int id = b.add(desc.type);
-            for (size_t j = 0; j < outputInputs; ++j)
-                b.link(id, static_cast<int>(j % desc.outputs.size()), b.output, static_cast<int>(j));
-            const MatShaderGen gen = generateFragment(b.graph, library().resolver, nullptr);
-            EXPECT_EQ(compileGenerated(gen), "") << desc.name << " domain " << domain;
-        }
+    const auto& registry = matNodeRegistry();
+    const size_t middle = registry.size() / 2;
+    for (size_t i = half ? middle : 0; i < (half ? registry.size() : middle); ++i) {
+        const MatNodeDesc& desc = registry[i];
+        if (desc.outputs.empty())
+            continue;
+        MatGraphBuilder b;
+        b.out().params[3] = domain;
+        const int id = b.add(desc.type);
+        for (size_t j = 0; j < outputInputs; ++j)
+            b.link(id, static_cast<int>(j % desc.outputs.size()), b.output, static_cast<int>(j));
+        const MatShaderGen gen = generateFragment(b.graph, library().resolver, nullptr);
+        EXPECT_EQ(compileGenerated(gen), "") << desc.name << " domain " << domain;
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Palette, MatEmitEveryKind,
+                         ::testing::Combine(::testing::Values(0.0f, 1.0f), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<float, int>>& info) {
+                             return std::string(std::get<0>(info.param) > 0.5f ? "Interface" : "Surface") +
+                                    (std::get<1>(info.param) ? "SecondHalf" : "FirstHalf");
+                         });
+
 // What each corpus graph computes for one output, moved into World Position
-// Offset and Displacement, compiles in the vertex and domain stages too.
-TEST(MatEmitCorpusTests, EveryOutputsCodeAlsoCompilesInTheOtherStages)
+// Offset and Displacement, compiles in the vertex and domain stages too. One
+// test per corpus graph.
+class MatEmitCorpusStages : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(MatEmitCorpusStages, EveryOutputsCodeAlsoCompilesInTheOtherStages)
 {
-    for (const CorpusCase& k : corpus()) {
-        std::vector<MatGraphLink> feeds;
-        for (const MatGraphLink& link : k.g.graph.links)
-            if (link.dstNode == k.g.output && link.dstPin != 8 && link.dstPin != 9)
-                feeds.push_back(link);
-        for (const MatGraphLink& feed : feeds) {
-            MaterialGraph graph = k.g.graph;
-            for (int pin : {8, 9})
-                ASSERT_TRUE(graph.connect(feed.srcNode, feed.srcPin, k.g.output, pin));
-            const MatShaderGen gen = generateFragment(graph, library().resolver, nullptr);
-            EXPECT_EQ(compileGenerated(gen), "") << k.name << ", output " << feed.dstPin;
-        }
+    const CorpusCase k = corpus()[GetParam()];
+    std::vector<MatGraphLink> feeds;
+    for (const MatGraphLink& link : k.g.graph.links)
+        if (link.dstNode == k.g.output && link.dstPin != 8 && link.dstPin != 9)
+            feeds.push_back(link);
+    for (const MatGraphLink& feed : feeds) {
+        MaterialGraph graph = k.g.graph;
+        for (int pin : {8, 9})
+            ASSERT_TRUE(graph.connect(feed.srcNode, feed.srcPin, k.g.output, pin));
+        const MatShaderGen gen = generateFragment(graph, library().resolver, nullptr);
+        EXPECT_EQ(compileGenerated(gen), "") << k.name << ", output " << feed.dstPin;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, MatEmitCorpusStages, ::testing::Range<size_t>(0, corpus().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name;
+                             for (char c : std::string(corpus()[info.param].name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });

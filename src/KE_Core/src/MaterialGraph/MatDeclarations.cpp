@@ -231,7 +231,7 @@ constexpr const char* kBombCellsTail = R"(    uvec3 h0 = keBombHash(c0, seed);
 )";
 
 // keBombTap / keBombTapV share their body; the V form also returns a byte.
-std::string bombTap(bool variants)
+std::string bombTapText(bool variants)
 {
     std::string text = variants ? "void keBombTapV(" : "void keBombTap(";
     text += "vec2 uv, float size, ivec2 cell, float rot, uint seed, out vec2 t, out mat2 r";
@@ -251,7 +251,7 @@ std::string bombTap(bool variants)
     return text;
 }
 
-std::string bombGrid(bool variants)
+std::string bombGridText(bool variants)
 {
     std::string text = variants ? "void keBombGridV(" : "void keBombGrid(";
     text += "vec2 uv, float cell, float rot, float sharp, uint seed, out vec2 t0, out vec2 t1, out vec2 t2, "
@@ -369,9 +369,9 @@ std::string declarations(const EmitCtx& ctx, bool uiDomain, DeclStage stage, uin
         out += kBombCellsTail;
     }
     if (ctx.needsBombGrid)
-        out += bombTap(false) + bombGrid(false);
+        out += bombTapText(false) + bombGridText(false);
     if (ctx.needsBombGridV)
-        out += bombTap(true) + bombGrid(true);
+        out += bombTapText(true) + bombGridText(true);
     if (ctx.needsWaterRipple)
         out += kWaterRipple;
     return out;
