@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -298,6 +299,28 @@ TEST(ParticleGraphEvalTests, CyclesEndInInputDefaultsWithoutExploding)
         EXPECT_EQ(evaluateParticleGraph(g, b).emitRate, first);
         EXPECT_TRUE(std::isfinite(first));
     }
+}
+
+TEST(ParticleGraphEvalTests, SubgraphsSharedLevelUponLevelEndWithinTheReadBudget)
+{
+    // Thirty Adds, each adding the one below to itself: 2^30 paths reach the
+    // bottom. Evaluation stops following links after its read budget.
+    ParticleGraph g = ParticleGraph::makeDefault();
+    int below = addConst(g, T::RandomRange, 1.0f, 2.0f);
+    for (int i = 0; i < 30; ++i) {
+        const int add = g.addNode(T::Add, 0, 0);
+        g.connect(below, 0, add, 0);
+        g.connect(below, 0, add, 1);
+        below = add;
+    }
+    g.connect(below, 0, 1, EmitRate);
+    const auto start = std::chrono::steady_clock::now();
+    std::mt19937 a;
+    std::mt19937 b;
+    const float first = evaluateParticleGraph(g, a).emitRate;
+    EXPECT_EQ(evaluateParticleGraph(g, b).emitRate, first);
+    EXPECT_TRUE(std::isfinite(first));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(ParticleGraphEvalTests, SharedSubgraphsAreNotMistakenForCycles)

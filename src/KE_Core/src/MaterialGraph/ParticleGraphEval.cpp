@@ -14,6 +14,12 @@ using T = ParticleNodeType;
 // Depths 0 to 32 follow links; depth 33 reads defaults.
 constexpr int kMaxDepth = 32;
 
+// Input reads one evaluation may make. A shared subgraph is evaluated once per
+// path that reaches it (each path draws its own random values), so a chain of
+// nodes that each read the one before twice doubles the work per level; real
+// graphs stay far below this, a crafted one would otherwise run for hours.
+constexpr int kMaxInputReads = 1 << 20;
+
 // The Emitter Output inputs, by pin index.
 enum EmitterInput : int {
     EmitRate,
@@ -44,7 +50,7 @@ public:
     glm::vec3 input(int32_t nodeId, int pin, int depth)
     {
         const float def = inputDefault(nodeId, pin);
-        if (depth > kMaxDepth)
+        if (depth > kMaxDepth || ++reads_ > kMaxInputReads)
             return glm::vec3(def);
         const ParticleGraphLink* link = linkInto(nodeId, pin);
         if (!link)
@@ -132,6 +138,7 @@ private:
     const ParticleGraph& graph_;
     std::mt19937& rng_;
     std::array<int32_t, kMaxDepth + 2> path_{};
+    int reads_ = 0;
 };
 
 // Rounded half away from zero; negative and NaN give 0, values beyond the

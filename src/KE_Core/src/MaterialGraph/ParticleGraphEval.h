@@ -15,7 +15,9 @@ namespace KE {
 // the graph has no Emitter Output. An unlinked input reads its default, a
 // link from a missing node reads zero, and links are followed 32 levels deep
 // at most; a node that is already being evaluated further up reads the input
-// default instead of recursing, so cycles end.
+// default instead of recursing, so cycles end. After 2^20 input reads in one
+// evaluation (only a crafted graph that shares subgraphs level upon level gets
+// there) every further input reads its default, so evaluation always ends.
 //
 // Every Random Range node reached draws afresh from `rng`, one generator
 // output per draw, in evaluation order (Emitter Output inputs by index, depth
