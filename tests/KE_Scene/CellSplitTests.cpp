@@ -94,11 +94,17 @@ TEST(CellSplit, RefusalsNameTheirReason)
     nan.cellSize = std::nanf("");
     KE::CellSplitOptions noDir = options();
     noDir.dir.clear();
+    KE::CellSplitOptions absoluteDir = options();
+    absoluteDir.dir = "/tmp/A.cells";
+    KE::CellSplitOptions climbingDir = options();
+    climbingDir.dir = "Maps/../../A.cells";
 
     const std::tuple<json, KE::CellSplitOptions, std::string> cases[] = {
         {empty.doc, options(0.0f), "the cell size must be above zero"},
         {empty.doc, nan, "the cell size must be above zero"},
         {empty.doc, noDir, "no folder for the cell files"},
+        {empty.doc, absoluteDir, "the folder for the cell files is absolute or leaves the project folder"},
+        {empty.doc, climbingDir, "the folder for the cell files is absolute or leaves the project folder"},
         {json{{"entities", json::object()}}, options(), "the scene has no entity list"},
         {json::object(), options(), "the scene has no entity list"},
         {split, options(), "the scene is split already; merge its cells first"},
@@ -353,6 +359,38 @@ TEST_F(CellWorldTest, MergeRefusesWithoutTouchingTheWorld)
     std::string error;
     EXPECT_FALSE(KE::mergeCellsIntoWorld(world, KE::cellFileReader(dir.path()), &error));
     EXPECT_EQ(error, "the scene has no streaming cells");
+}
+
+// A manifest whose folder is absolute or climbs out of the project: no cell
+// file is read, the merge fails with its reason and the world is unchanged.
+TEST_F(CellWorldTest, MergeRefusesAFolderOutsideTheProject)
+{
+    SceneDoc s;
+    s.add(2, 1, placed(10, 10));
+    load(s.doc);
+    ASSERT_TRUE(KE::splitWorldIntoCells(world, options(), KE::cellFileWriter(dir.path())).message.empty());
+    ke::test::CaptureSink log;
+    for (const std::string folder : {"/tmp/A.cells", "../A.cells", "Maps/../../A.cells", ".."}) {
+        json cells = json::parse(world.cellsJson);
+        cells["dir"] = folder;
+        world.cellsJson = cells.dump();
+        const json before = snapshot();
+        std::vector<std::string> read;
+        const KE::CellFileReader reader = [&read](const std::string& path, std::vector<uint8_t>&) {
+            read.push_back(path);
+            return false;
+        };
+        std::string error;
+        EXPECT_FALSE(KE::mergeCellsIntoWorld(world, reader, &error));
+        EXPECT_EQ(error, "the cell folder '" + folder + "' is absolute or leaves the project folder");
+        EXPECT_TRUE(read.empty()) << read.front();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(
+            log.has(KE::Log::Cat::World, KE::LogLevel::Error,
+                    "Cell merge: the cell folder '" + folder +
+                        "' is absolute or leaves the project folder — nothing was merged and the scene "
+                        "is unchanged."));
+    }
 }
 
 TEST_F(CellWorldTest, MergeRebuildsLongFolderChainsOnlyToDepth64)

@@ -162,6 +162,34 @@ TEST_F(StreamingTest, MissingFilesFailOnceAndCountAsSettled)
     EXPECT_EQ(s.stats.cellsFailed, 1u);
 }
 
+// A manifest whose folder is absolute or climbs out of the project: no cell
+// file is opened, nothing is loaded, and the refusal is logged once.
+TEST_F(StreamingTest, AFolderOutsideTheProjectIsRefused)
+{
+    makeGrid(1, 1, 1);
+    for (const std::string folder : {"/tmp/Cells", "../Cells", "Cells/../../Cells"}) {
+        KE::CellManifest outside = manifest;
+        outside.dir = folder;
+        std::vector<std::string> opened;
+        KE::CellStreamer s;
+        s.begin(outside,
+                [&opened](const std::string& path) {
+                    opened.push_back(path);
+                    return KE::CellStreamer::Reader();
+                },
+                {});
+        for (int frame = 0; frame < 3; ++frame)
+            s.update(world, glm::dvec3(5, 0, 5), glm::vec3(0.0f), 4.0);
+        EXPECT_TRUE(opened.empty()) << opened.front();
+        EXPECT_TRUE(s.loaded.empty() && s.pending.empty());
+        EXPECT_EQ(live(), baseEntities);
+        EXPECT_EQ(log.count(KE::Log::Cat::World, KE::LogLevel::Error,
+                            "Cell streaming: the cell folder '" + folder +
+                                "' is absolute or leaves the project folder — no cell is streamed"),
+                  1);
+    }
+}
+
 TEST_F(StreamingTest, ZeroBudgetBuildsOneSlicePerFrameAndReportsEveryStep)
 {
     // Three groups of 100 in one cell: each group is one slice at most.

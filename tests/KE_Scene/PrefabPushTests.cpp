@@ -1,4 +1,5 @@
 #include "PrefabTestSupport.h"
+#include "TestSupport.h"
 
 using json = nlohmann::json;
 
@@ -75,6 +76,24 @@ TEST_F(PrefabPush, AdditionsBecomeRecordsAndRemovalsAreDropped)
     EXPECT_EQ(addedRecord["uuid"], uuid(world.entityId(added)));
     EXPECT_EQ(addedRecord["parent"], uuid(kLampRecord));
     EXPECT_EQ(boundTo(root, world.entityId(added)), added);
+}
+
+// The placement's hierarchy is damaged: the crate lists the placement's root
+// as a child. The push ends and writes each entity once.
+TEST_F(PrefabPush, ALoopedHierarchyIsWrittenOnce)
+{
+    world.registry.get<HierarchyComponent>(boundTo(root, kCrateRecord)).children.push_back(root);
+    json document;
+    {
+        ke::test::Watchdog guard("a prefab push of a looped hierarchy");
+        document = push();
+    }
+    std::vector<std::string> names;
+    for (const json& record : document["entities"])
+        names.push_back(record["name"].get<std::string>());
+    EXPECT_EQ(names, (std::vector<std::string>{"Rig", "Lamp", "Crate"}));
+    EXPECT_EQ(instanceOf(root).bindings.size(), 3u);
+    EXPECT_EQ(log.count(KE::Log::Cat::Scene, KE::LogLevel::Warning, "the hierarchy is damaged"), 1);
 }
 
 // Place twice, edit one placement, push it, and bring the other in step:

@@ -1,4 +1,5 @@
 #include "PrefabTestSupport.h"
+#include "TestSupport.h"
 
 #include "KestrixScene/Components/TerrainComponents.h"
 
@@ -95,6 +96,21 @@ TEST_F(PrefabStructure, AddedEntitiesAreTheTopsOfUnboundBranches)
     EXPECT_TRUE(log.has(KE::Log::Cat::Serialize, KE::LogLevel::Info,
                         "Prefab revert: 'Rig': removing 'Mine', which was added here"));
     EXPECT_EQ(serializer.prefabAddedHereCount(world, root), 0u);
+}
+
+// The placement's hierarchy is damaged: the lamp lists the placement's root
+// as a child, and the crate lists the lamp's added child a second time. The
+// walk for additions ends and finds the addition once.
+TEST_F(PrefabStructure, ALoopedHierarchyListsEachAdditionOnce)
+{
+    const entt::entity placedLamp = boundTo(root, kLampRecord);
+    const entt::entity mine = world.createEntity("Mine");
+    world.reparentEntity(mine, placedLamp);
+    world.registry.get<HierarchyComponent>(placedLamp).children.push_back(root);
+    world.registry.get<HierarchyComponent>(boundTo(root, kCrateRecord)).children.push_back(mine);
+    ke::test::Watchdog guard("the walk for additions over a looped hierarchy");
+    EXPECT_EQ(serializer.prefabStructureOf(world, root, index).added, std::vector<entt::entity>{mine});
+    EXPECT_EQ(serializer.prefabAddedHereCount(world, root), 1u);
 }
 
 TEST_F(PrefabStructure, ARemovedBranchComesBackWhole)

@@ -1,4 +1,5 @@
 #include "PrefabTestSupport.h"
+#include "TestSupport.h"
 
 using json = nlohmann::json;
 using Report = SceneSerializer::PrefabSyncReport;
@@ -87,6 +88,31 @@ TEST_F(PrefabSync, ALostRecordGoesUnlessSomethingInItWasChangedHere)
     EXPECT_EQ(report.entitiesKeptAsAdded, 1u);
     EXPECT_EQ(infoLines("the asset lost the record of 'Crate', which stays as a child added here"), 1);
     EXPECT_EQ(serializer.prefabAddedHereCount(world, root), 1u);
+}
+
+// The placement's hierarchy is damaged: the bulb lists the lamp, its own
+// parent, as a child. When the asset loses the lamp, the sync still ends and
+// removes the lamp's branch once.
+TEST_F(PrefabSync, ALostRecordInALoopedHierarchyIsRemovedOnce)
+{
+    authored("Bulb", {1, 4}, lamp);
+    ASSERT_TRUE(sync());
+    const entt::entity bulb = boundTo(root, {1, 4});
+    ASSERT_NE(bulb, entt::null);
+    world.registry.get<HierarchyComponent>(bulb).children.push_back(placedLamp);
+
+    author.destroyEntity(lamp);
+    Report report;
+    {
+        ke::test::Watchdog guard("a prefab sync over a looped hierarchy");
+        ASSERT_TRUE(sync(&report));
+    }
+    EXPECT_FALSE(world.registry.valid(placedLamp));
+    EXPECT_FALSE(world.registry.valid(bulb));
+    EXPECT_EQ(report.entitiesRemoved, 1u);
+    EXPECT_EQ(infoLines("the asset lost the record of 'Lamp' — removed (2 entity/-ies)"), 1);
+    EXPECT_EQ(childrenOf(root), std::vector<entt::entity>{placedCrate});
+    EXPECT_GT(log.count(KE::Log::Cat::Scene, KE::LogLevel::Warning, "the hierarchy is damaged"), 0);
 }
 
 TEST_F(PrefabSync, ARecordDeletedHereIsNotRecreatedNorItsChildren)

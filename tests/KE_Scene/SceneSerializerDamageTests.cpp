@@ -139,6 +139,29 @@ TEST_F(DamagedScene, ChildListsThatLoopOrRepeatStillGiveATree)
     EXPECT_EQ(log.count(KE::Log::Cat::Serialize, KE::LogLevel::Error, ""), 0);
 }
 
+// A hierarchy damaged in the world itself: A > B > C, where C lists A and B
+// again. A subtree snapshot ends, holds each entity once and says why.
+TEST_F(DamagedScene, ASubtreeSnapshotOfALoopedHierarchyHoldsEachEntityOnce)
+{
+    const entt::entity a = make("A");
+    const entt::entity b = make("B", a);
+    const entt::entity c = make("C", b);
+    world.registry.get<HierarchyComponent>(c).children = {a, b};
+    std::vector<uint8_t> bytes;
+    {
+        ke::test::Watchdog guard("a subtree snapshot of a looped hierarchy");
+        bytes = serializer.serializeSubtree(world, a);
+    }
+    const json document = json::from_cbor(bytes);
+    std::vector<std::string> names;
+    for (const json& record : document["entities"])
+        names.push_back(record["name"].get<std::string>());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(log.count(KE::Log::Cat::Scene, KE::LogLevel::Warning,
+                        "name an entity already reached 2 time(s) — the hierarchy is damaged"),
+              1);
+}
+
 TEST_F(DamagedScene, EntitiesThatNoListNamesGoUnderTheRoot)
 {
     // "Lost" names a parent that does not list it; "Stray" names one that is not in the file.

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,30 @@ ScopedEnv::~ScopedEnv()
         setenv(name_.c_str(), old_->c_str(), 1);
     else
         unsetenv(name_.c_str());
+}
+
+Watchdog::Watchdog(std::string what, std::chrono::seconds limit)
+{
+    thread_ = std::thread([this, what = std::move(what), limit] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (disarmed_.wait_for(lock, limit, [this] { return done_; }))
+            return;
+        std::fprintf(stderr,
+                     "Watchdog: %s is still running after %lld s — the test fails here instead of hanging.\n",
+                     what.c_str(), static_cast<long long>(limit.count()));
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
+    });
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    disarmed_.notify_one();
+    thread_.join();
 }
 
 std::string readFile(const std::filesystem::path& path)

@@ -1,10 +1,14 @@
 #pragma once
 // Small helpers shared by the test suites: private temporary folders,
-// scoped environment variables and file and text helpers.
+// scoped environment variables, a watchdog, and file and text helpers.
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ke::test {
@@ -36,6 +40,25 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// Guards a call that a fault could make run forever (a walk that loops on
+// damaged input): when the watchdog still lives `limit` after its
+// construction, it prints what was running and ends the process as failed,
+// so the test fails at once instead of hanging and growing until the
+// suite's time-out. Destroying it disarms it.
+class Watchdog {
+public:
+    explicit Watchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(5));
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable disarmed_;
+    bool done_ = false;
+    std::thread thread_;
 };
 
 std::string readFile(const std::filesystem::path& path);

@@ -52,7 +52,9 @@ struct CellManifest {
     float loadRadius = 0.0f;
     float unloadRadius = 0.0f;
     float lookaheadSec = 2.0f;
-    std::string dir;        // folder of the cell files, verbatim
+    // Folder of the cell files, verbatim. The streamer and the merge refuse
+    // one that is absolute or has a ".." segment (outside the project).
+    std::string dir;
     std::vector<Cell> list; // cells that have a file, in manifest order
 
     // Reads the text of a "cells" object; on false `out` holds the defaults.

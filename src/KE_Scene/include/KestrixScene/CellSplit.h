@@ -26,7 +26,7 @@ struct CellSplitOptions {
     float loadRadius = 0.0f;   // 0 or below: 1.5 x cellSize
     float unloadRadius = 0.0f; // 0 or below: 1.25 x load radius; else at least the load radius
     float lookaheadSec = 2.0f; // written into the manifest unchanged
-    std::string dir;           // folder of the cell files; must not be empty
+    std::string dir;           // folder of the cell files: not empty, relative, without ".."
 };
 
 struct CellSplitResult {
@@ -61,7 +61,8 @@ CellSplitResult splitWorldIntoCells(KestrixWorld& world, const CellSplitOptions&
 
 // Reads every cell of the world's manifest, puts the cells' entities back
 // where they came from and reloads the world from the merged scene. False
-// leaves the world as it was, with the reason in `error`.
+// leaves the world as it was, with the reason in `error`; a manifest folder
+// that is absolute or has a ".." segment is refused (logged) before any read.
 bool mergeCellsIntoWorld(KestrixWorld& world, const CellFileReader& reader, std::string* error = nullptr,
                          size_t* count = nullptr);
 

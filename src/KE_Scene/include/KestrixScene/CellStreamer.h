@@ -87,6 +87,8 @@ public:
     CellStreamer(const CellStreamer&) = delete;
     CellStreamer& operator=(const CellStreamer&) = delete;
 
+    // Starts over with the manifest. A manifest folder that is absolute or has
+    // a ".." segment is refused (logged): the streamer stays empty.
     void begin(const CellManifest& manifest, Opener opener, Hooks hooks);
     void update(KestrixWorld& world, const std::vector<CellAnchor>& anchors, double budgetMs);
     void update(KestrixWorld& world, const glm::dvec3& position, const glm::vec3& velocity, double budgetMs);

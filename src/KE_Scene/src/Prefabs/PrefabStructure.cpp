@@ -6,6 +6,7 @@
 
 #include "Prefabs/PrefabShared.h"
 #include "SceneSerializer/SceneDocument.h"
+#include "SubtreeWalk.h"
 
 #include "KestrixScene/Components/CoreComponents.h"
 #include "KestrixScene/KestrixWorld.h"
@@ -30,28 +31,23 @@ bool boundButGone(const KestrixWorld& world, const Prefabs::Binding* binding)
     return binding && Prefabs::boundEntity(world, binding) == entt::null;
 }
 
-// Appends the unbound children below `start`, walking down through bound ones.
+// Appends the unbound children below `start`, in child order, walking down
+// through bound ones; each once even when a damaged hierarchy loops.
 void addedHereUnder(KestrixWorld& world, entt::entity start, std::vector<entt::entity>& out)
 {
-    entt::registry& reg = world.registry;
+    const entt::registry& reg = world.registry;
     SceneSerializer serializer;
-    // An explicit stack keeps the walk in child order without recursion.
-    std::vector<entt::entity> stack;
-    const auto pushChildren = [&](entt::entity e) {
-        if (const auto* h = reg.try_get<HierarchyComponent>(e))
-            stack.insert(stack.end(), h->children.rbegin(), h->children.rend());
-    };
-    pushChildren(start);
-    while (!stack.empty()) {
-        const entt::entity child = stack.back();
-        stack.pop_back();
-        if (!reg.valid(child) || isEngineGenerated(reg, child))
-            continue;
-        if (serializer.prefabInstancesBinding(world, child).empty())
-            out.push_back(child);
-        else
-            pushChildren(child);
-    }
+    walkSubtree(reg, start, [&](entt::entity e) {
+        if (e == start)
+            return true;
+        if (isEngineGenerated(reg, e))
+            return false;
+        if (serializer.prefabInstancesBinding(world, e).empty()) {
+            out.push_back(e);
+            return false;
+        }
+        return true;
+    });
 }
 
 } // namespace

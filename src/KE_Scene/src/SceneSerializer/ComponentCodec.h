@@ -94,8 +94,7 @@ ComponentCodec makeComponentCodec(const char* key)
 
 inline constexpr size_t kComponentKeyCount = 46;
 
-// The 46 component codecs in reader order. Keys whose codec is not built yet
-// are known keys without a codec (`read` null): they are accepted and skipped.
+// The 46 component codecs in reader order: every component key has its codec.
 const std::vector<ComponentCodec>& componentCodecs();
 // The codec of a scene key, or null (also for "__name").
 const ComponentCodec* componentCodecFor(const std::string& key);

@@ -63,7 +63,7 @@ namespace {
 
 struct CodecEntry {
     const char* key;
-    ComponentCodec (*make)(); // null while the key's codec is not built
+    ComponentCodec (&make)(); // the key's codec: a reference, so no key goes without one
 };
 
 constexpr CodecEntry kCodecTable[] = {
@@ -125,9 +125,7 @@ const std::vector<ComponentCodec>& componentCodecs()
         std::vector<ComponentCodec> list;
         list.reserve(std::size(kCodecTable));
         for (const CodecEntry& entry : kCodecTable) {
-            ComponentCodec codec;
-            if (entry.make)
-                codec = entry.make();
+            ComponentCodec codec = entry.make();
             codec.key = entry.key;
             list.push_back(codec);
         }

@@ -5,6 +5,7 @@
 #include "SceneSerializer/ComponentCodec.h"
 #include "SceneSerializer/SceneJsonIO.h"
 #include "SceneSerializer/SceneValues.h"
+#include "SubtreeWalk.h"
 
 #include "KestrixScene/Components/CoreComponents.h"
 #include "KestrixScene/Components/LightComponents.h"
@@ -72,17 +73,12 @@ bool isEngineGenerated(const entt::registry& reg, entt::entity e)
 
 void collectSubtree(const entt::registry& reg, entt::entity e, std::vector<entt::entity>& out)
 {
-    // An explicit stack: scene trees can be far deeper than the call stack.
-    std::vector<entt::entity> stack{e};
-    while (!stack.empty()) {
-        const entt::entity next = stack.back();
-        stack.pop_back();
-        if (!reg.valid(next) || isEngineGenerated(reg, next))
-            continue;
-        out.push_back(next);
-        if (const auto* h = reg.try_get<HierarchyComponent>(next))
-            stack.insert(stack.end(), h->children.rbegin(), h->children.rend());
-    }
+    walkSubtree(reg, e, [&](entt::entity x) {
+        if (isEngineGenerated(reg, x))
+            return false;
+        out.push_back(x);
+        return true;
+    });
 }
 
 size_t sceneEntityCount(const json& document)

@@ -46,8 +46,9 @@ KE::UUID entityUuid(entt::registry& reg, entt::entity e);
 const nlohmann::json& componentsOf(const nlohmann::json& record);
 // The built-in Sun and Moon, generated terrain chunks and water surfaces.
 bool isEngineGenerated(const entt::registry& reg, entt::entity e);
-// Appends the entity and its descendants, depth first in child order;
-// engine-generated entities are skipped with their subtrees.
+// Appends the entity and its descendants, depth first in child order, each
+// once even when a damaged hierarchy loops (walkSubtree); engine-generated
+// entities are skipped with their subtrees.
 void collectSubtree(const entt::registry& reg, entt::entity e, std::vector<entt::entity>& out);
 // The number of elements of the document's "entities" array (0 when none).
 size_t sceneEntityCount(const nlohmann::json& document);

@@ -8,6 +8,7 @@
 #include "KestrixScene/SceneSerializer.h"
 #include "WorldCells/CellDocuments.h"
 
+#include "ContentManager/ContentPaths.h"
 #include "Diagnostics/Log.h"
 
 #include <algorithm>
@@ -188,6 +189,15 @@ bool mergeCellsIntoWorld(KestrixWorld& world, const CellFileReader& reader, std:
     CellManifest manifest;
     if (world.cellsJson.empty() || !CellManifest::parse(world.cellsJson, manifest))
         return fail("the scene has no streaming cells");
+    // The folder comes from the scene file: never read cell files outside the project.
+    if (!isContainedContentPath(manifest.dir)) {
+        KE_LOG(
+            World, Error,
+            "Cell merge: the cell folder '%s' is absolute or leaves the project folder — nothing was merged "
+            "and the scene is unchanged.",
+            manifest.dir.c_str());
+        return fail("the cell folder '" + manifest.dir + "' is absolute or leaves the project folder");
+    }
 
     std::vector<json> cells;
     cells.reserve(manifest.list.size());

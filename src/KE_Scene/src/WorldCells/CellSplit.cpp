@@ -8,6 +8,7 @@
 #include "KestrixScene/SceneSerializer.h"
 #include "WorldCells/CellGroups.h"
 
+#include "ContentManager/ContentPaths.h"
 #include "Diagnostics/Log.h"
 
 #include <algorithm>
@@ -276,6 +277,10 @@ CellSplitResult splitDocument(const json& scene, const CellSplitOptions& options
     }
     if (options.dir.empty()) {
         result.message = "no folder for the cell files";
+        return result;
+    }
+    if (!isContainedContentPath(options.dir)) {
+        result.message = "the folder for the cell files is absolute or leaves the project folder";
         return result;
     }
     const auto entities = scene.is_object() ? scene.find("entities") : scene.end();

@@ -6,6 +6,7 @@
 #include "KestrixScene/SceneSerializer.h"
 #include "WorldCells/CellDocuments.h"
 
+#include "ContentManager/ContentPaths.h"
 #include "Diagnostics/Log.h"
 #include "JobSystem/ThreadPool.h"
 
@@ -88,6 +89,14 @@ CellStreamer::~CellStreamer()
 void CellStreamer::begin(const CellManifest& m, Opener o, Hooks h)
 {
     reset();
+    // The folder comes from the scene file: never read cell files outside the project.
+    if (!isContainedContentPath(m.dir)) {
+        KE_LOG(World, Error,
+               "Cell streaming: the cell folder '%s' is absolute or leaves the project folder — no cell is "
+               "streamed; only the base scene is loaded.",
+               m.dir.c_str());
+        return;
+    }
     manifest = m;
     opener = std::move(o);
     hooks = std::move(h);
