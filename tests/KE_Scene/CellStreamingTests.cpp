@@ -294,6 +294,20 @@ TEST_F(StreamingTest, DroppedRecordsTakeTheirDescendantsAlong)
     EXPECT_EQ(slice["entities"][0]["children"], json::array({cid(5)}));
 }
 
+TEST(CellScripts, StoppingALoopedCellTakesEachEntityOnce)
+{
+    // A cell root whose grandchild lists the root again as its child.
+    KestrixWorld world;
+    const entt::entity root = world.createEntity("Cell");
+    const entt::entity child = world.createEntity("Child");
+    const entt::entity grandchild = world.createEntity("Grandchild");
+    world.reparentEntity(child, root);
+    world.reparentEntity(grandchild, child);
+    world.registry.get<HierarchyComponent>(grandchild).children.push_back(root);
+    ke::test::Watchdog guard("stopping the scripts of a looped cell");
+    EXPECT_EQ(KE::stopCellScripts({}, world, root), 0u);
+}
+
 // A host streaming from the test's folder, with a camera and class instances.
 class TestHost : public KE::ICellHost {
 public:

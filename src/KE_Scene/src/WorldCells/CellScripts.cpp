@@ -5,6 +5,7 @@
 #include "KestrixScene/Components/CoreComponents.h"
 #include "KestrixScene/EntityHost.h"
 #include "KestrixScene/KestrixWorld.h"
+#include "SubtreeWalk.h"
 
 namespace KE {
 
@@ -34,18 +35,10 @@ uint32_t stopCellScripts(const CellScriptHosts& hosts, KestrixWorld& world, entt
     if (!world.registry.valid(root))
         return 0;
     std::vector<entt::entity> subtree;
-    std::vector<entt::entity> stack{root};
-    while (!stack.empty()) {
-        const entt::entity e = stack.back();
-        stack.pop_back();
+    walkSubtree(world.registry, root, [&](entt::entity e) {
         subtree.push_back(e);
-        if (const auto* h = world.registry.try_get<HierarchyComponent>(e)) {
-            for (auto it = h->children.rbegin(); it != h->children.rend(); ++it) {
-                if (world.registry.valid(*it))
-                    stack.push_back(*it);
-            }
-        }
-    }
+        return true;
+    });
     uint32_t stopped = 0;
     if (hosts.entityHost) {
         std::vector<uint32_t> instances;
