@@ -280,6 +280,33 @@ TEST(CrashHandler, CrashWhileAnotherThreadHoldsTheLog)
     EXPECT_THAT(report, HasSubstr("] Block.\n"));
 }
 
+TEST(CrashHandler, CrashWhileTheCrashingThreadHoldsTheLog)
+{
+    // Sinks run under the log mutex, so a crash in one leaves the mutex held
+    // by the crashing thread itself.
+    TempDir dir;
+    const int status = runInChild([&] {
+        Log::setConsoleEnabled(false);
+        CrashHandler::install(dir.path().string());
+        KE_LOG(Core, Info, "Logged before.");
+        Log::addSink(
+            [](const Log::Record& r, void*) {
+                if (strcmp(r.message, "Crash in a sink.") == 0)
+                    faultForReal();
+            },
+            nullptr);
+        KE_LOG(Core, Error, "Crash in a sink.");
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const auto reports = reportsIn(dir.path());
+    ASSERT_EQ(reports.size(), 1u);
+    const auto section = logSection(readFile(reports[0]));
+    ASSERT_GE(section.size(), 2u);
+    EXPECT_THAT(section[section.size() - 2], testing::EndsWith("] Logged before."));
+    EXPECT_THAT(section.back(), HasSubstr("] Crash in a sink."));
+}
+
 TEST(CrashHandler, UninstallRestoresPreviousAction)
 {
     TempDir dir;

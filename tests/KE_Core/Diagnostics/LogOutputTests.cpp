@@ -9,8 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <pty.h>
 #include <regex>
 #include <thread>
@@ -63,6 +67,111 @@ TEST_F(LogTest, RingKeepsTheLast512Lines)
     std::vector<std::string> visited;
     Log::forEachRecent(&collect, &visited);
     EXPECT_EQ(visited, all);
+}
+
+TEST_F(LogTest, ReadingForTheCrashHandlerTakesNoLock)
+{
+    // The crash handler reads the ring from a signal handler, where the
+    // interrupted thread may hold the log mutex: the read must not take it.
+    KE_LOG(Core, Info, "Any line.");
+    std::optional<bool> mutexFree; // probed from another thread at the first line
+    Log::forEachRecent(
+        [](const char*, void* user) {
+            auto& free = *static_cast<std::optional<bool>*>(user);
+            if (free)
+                return;
+            std::thread([&free] {
+                std::mutex& mutex = Log::detail::state().mutex;
+                free = mutex.try_lock();
+                if (*free)
+                    mutex.unlock();
+            }).join();
+        },
+        &mutexFree);
+    EXPECT_EQ(mutexFree, std::optional<bool>(true));
+}
+
+namespace {
+
+// "n=<number> " and then the number's own letter up to the end of the line,
+// so a line pieced together from two writes shows as a change of letter.
+char letterOf(int n)
+{
+    return static_cast<char>('a' + n % 26);
+}
+
+struct RingPass {
+    std::vector<std::string> lines; // the writer's lines, oldest first
+    bool overlong = false;          // a line without its NUL within kLineSize
+};
+
+void collectWriterLine(const char* line, void* user)
+{
+    auto& pass = *static_cast<RingPass*>(user);
+    const size_t length = strnlen(line, Log::kLineSize);
+    pass.overlong = pass.overlong || length >= static_cast<size_t>(Log::kLineSize);
+    const std::string text(line, length);
+    if (text.find("] n=") != std::string::npos)
+        pass.lines.push_back(text);
+}
+
+// Logs the longest lines on a thread of its own until destroyed.
+class RingWriter {
+public:
+    RingWriter()
+        : thread_([this] {
+              for (int n = 0; !stop_.load(std::memory_order_relaxed); ++n) {
+                  KE_LOG(Core, Info, "n=%d %s", n, std::string(Log::kLineSize, letterOf(n)).c_str());
+                  written_.store(n + 1, std::memory_order_relaxed);
+              }
+          })
+    {
+    }
+    ~RingWriter()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    void waitForLines(int count) const
+    {
+        while (written_.load(std::memory_order_relaxed) < count)
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> written_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(LogTest, UnlockedReadsDuringWritesSeeWholeLinesInOrder)
+{
+    // The lock-free reader runs while the longest lines are written: every
+    // line it hands out stays within bounds, and all but the newest (which
+    // may be torn) are whole lines, oldest first.
+    RingWriter writer;
+    writer.waitForLines(Log::kRingSize);
+    int wholeLines = 0;
+    for (int pass = 0; pass < 50; ++pass) {
+        RingPass seen;
+        Log::forEachRecent(&collectWriterLine, &seen);
+        ASSERT_FALSE(seen.overlong);
+        int previous = -1;
+        for (size_t i = 0; i + 1 < seen.lines.size(); ++i) {
+            const std::string& line = seen.lines[i];
+            ASSERT_EQ(line.size(), static_cast<size_t>(Log::kLineSize - 1)) << line;
+            const size_t at = line.find("] n=") + 4;
+            const int n = std::stoi(line.substr(at));
+            const size_t fill = line.find(' ', at) + 1;
+            ASSERT_EQ(line.find_first_not_of(letterOf(n), fill), std::string::npos) << "torn: " << line;
+            ASSERT_GT(n, previous);
+            previous = n;
+            ++wholeLines;
+        }
+    }
+    EXPECT_GT(wholeLines, 0);
 }
 
 TEST_F(LogTest, RecentProblemLines)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,10 +42,6 @@ void recordNotice(const char* action)
 {
     std::lock_guard lock(g_noticesMutex);
     g_notices.emplace_back(action ? action : "<null>");
-}
-
-void ignoreNotice(const char*)
-{
 }
 
 void install(KE::ProjectWriteGate::LockedFn locked, KE::ProjectWriteGate::RefusedFn onRefused)
@@ -100,21 +97,56 @@ TEST(ProjectWriteGate, NewestGateAloneIsConsulted)
     EXPECT_EQ(g_secondCalls, 2);
 }
 
+std::atomic<int> g_refusalNotices{0};
+std::atomic<int> g_strayNotices{0};
+
+void countRefusal(const char* action)
+{
+    if (action && strcmp(action, "move a file") == 0)
+        ++g_refusalNotices;
+    else
+        ++g_strayNotices;
+}
+
+void strayNotice(const char*)
+{
+    ++g_strayNotices;
+}
+
 TEST(ProjectWriteGate, ReadersMayRunWhileGatesAreInstalled)
 {
+    // Locking and unlocking gates replace each other while readers consult
+    // them: each refusal must be told by the notifier of the gate that
+    // refused, once, and the newest gate decides once installing ends.
+    install(unlocked, strayNotice); // no gate of an earlier case is consulted
+    g_refusalNotices = 0;
+    g_strayNotices = 0;
     std::atomic<bool> stop{false};
+    std::atomic<int> refusals{0};
+    std::atomic<int> calls{0};
     std::vector<std::thread> readers;
     for (int i = 0; i < 4; ++i)
-        readers.emplace_back([&stop] {
-            while (!stop.load())
-                KE::ProjectWriteGate::refuse("move a file");
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                if (KE::ProjectWriteGate::refuse("move a file"))
+                    ++refusals;
+                ++calls;
+            }
         });
-    for (int i = 0; i < 500; ++i)
-        KE::ProjectWriteGate::install(i % 2 ? lockedFirst : unlocked, ignoreNotice);
+    // At least 500 installs, and on until the readers have been at work.
+    for (int i = 0; i < 500 || calls.load() < 20000; ++i) {
+        KE::ProjectWriteGate::install(i % 2 ? lockedFirst : unlocked, i % 2 ? countRefusal : strayNotice);
+        if (i >= 500)
+            std::this_thread::yield();
+    }
+    KE::ProjectWriteGate::install(unlocked, strayNotice);
     stop = true;
     for (std::thread& reader : readers)
         reader.join();
-    g_anyGateInstalled = true;
+
+    EXPECT_EQ(g_refusalNotices, refusals);
+    EXPECT_EQ(g_strayNotices, 0);
+    EXPECT_FALSE(KE::ProjectWriteGate::refuse("move a file"));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The crash report is written from inside a signal handler, so everything the
 // handler touches is prepared at install time and the handler itself only
 // uses async-signal-safe calls: open/write/close, backtrace (primed at install
-// so it does not load libgcc lazily) and backtrace_symbols_fd. Numbers and
+// so it does not load libgcc lazily), backtrace_symbols_fd and the log's
+// lock-free reading of its recent lines (the crashing thread may hold the log
+// mutex, and taking a mutex is not safe in a signal handler). Numbers and
 // dates are formatted by hand; local time comes from the UTC offset taken at
 // install (a daylight-saving change after that shifts the stamp by the
 // difference, which is the price of not calling localtime in the handler).
@@ -177,7 +179,7 @@ void writeRecentLine(const char* line, void* user)
 {
     const int fd = *static_cast<int*>(user);
     writeAll(fd, "  ", 2);
-    writeAll(fd, line, strnlen(line, Log::kRingSize - 1));
+    writeAll(fd, line, strnlen(line, Log::kLineSize - 1));
     writeAll(fd, "\n", 1);
 }
 

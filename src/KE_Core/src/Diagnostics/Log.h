@@ -73,6 +73,7 @@ enum class Cat : uint8_t {
 };
 inline constexpr int kCategoryCount = 44;
 inline constexpr int kRingSize = 512;
+inline constexpr int kLineSize = 512; // the longest line, 511 characters, and its NUL
 
 // One message as sinks receive it. Pointers are valid only during the sink call.
 struct Record {
@@ -126,6 +127,9 @@ using SinkFn = void (*)(const Record& record, void* user);
 int addSink(SinkFn fn, void* user);
 void removeSink(int id);
 using RecentFn = void (*)(const char* line, void* user);
+// Calls `fn` for each line in the ring, oldest first, taking no lock, so the
+// crash handler may call it from a signal handler. Each line is NUL-terminated
+// within kLineSize; a line still being written may come out torn.
 void forEachRecent(RecentFn fn, void* user);
 std::vector<std::string> recentLines(int count);
 std::vector<std::string> recentProblemLines(int count, LogLevel minLevel);

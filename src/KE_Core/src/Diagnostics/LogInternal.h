@@ -3,6 +3,7 @@
 // interface: only the Log*.cpp files and the log's own tests include it.
 
 #include "Diagnostics/Log.h"
+#include "Diagnostics/LogRing.h"
 
 #include <chrono>
 #include <cstddef>
@@ -13,15 +14,14 @@
 
 namespace KE::Log::detail {
 
-inline constexpr int kLineSize = 512; // 511 characters and a NUL
-
 struct SinkSlot {
     SinkFn fn;
     void* user;
     int32_t id;
 };
 
-// Everything below `mutex` is guarded by it.
+// Everything below `mutex` is guarded by it; only the crash handler reads
+// `ring` without it.
 struct LogState {
     std::mutex mutex;
 
@@ -31,11 +31,7 @@ struct LogState {
     uint8_t lastCategory = 255;
     uint64_t repeatCount = 0;
 
-    // The last kRingSize lines, oldest at ringNext once the ring is full.
-    char ring[kRingSize][kLineSize] = {};
-    uint8_t ringLevel[kRingSize] = {};
-    int ringNext = 0;
-    int ringCount = 0;
+    RecentRing ring;
 
     FILE* file = nullptr;
     std::string filePath;

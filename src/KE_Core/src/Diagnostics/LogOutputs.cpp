@@ -79,12 +79,7 @@ void emitLine(LogState& s, const Record& record, const char* line, size_t length
 {
     length = std::min(length, static_cast<size_t>(kLineSize - 1));
 
-    memcpy(s.ring[s.ringNext], line, length);
-    s.ring[s.ringNext][length] = '\0';
-    s.ringLevel[s.ringNext] = static_cast<uint8_t>(record.level);
-    s.ringNext = (s.ringNext + 1) % kRingSize;
-    if (s.ringCount < kRingSize)
-        ++s.ringCount;
+    s.ring.push(line, length, static_cast<uint8_t>(record.level));
 
     if (s.file) {
         fwrite(line, 1, length, s.file);
@@ -194,31 +189,20 @@ void removeSink(int id)
 
 void forEachRecent(RecentFn fn, void* user)
 {
-    if (!fn)
-        return;
-    // Only try the lock: a crashing thread may hold it, and the crash handler
-    // must still get the lines out.
-    LogState& s = state();
-    const bool locked = s.mutex.try_lock();
-    const int count = s.ringCount;
-    const int first = (s.ringNext - count + kRingSize) % kRingSize;
-    for (int i = 0; i < count; ++i)
-        fn(s.ring[(first + i) % kRingSize], user);
-    if (locked)
-        s.mutex.unlock();
+    if (fn)
+        state().ring.forEachUnlocked(fn, user);
 }
 
 std::vector<std::string> recentLines(int count)
 {
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    const int total = s.ringCount;
+    const int total = s.ring.size();
     const int take = (count <= 0 || count >= total) ? total : count;
-    const int first = (s.ringNext - take + kRingSize) % kRingSize;
     std::vector<std::string> lines;
     lines.reserve(static_cast<size_t>(take));
-    for (int i = 0; i < take; ++i)
-        lines.emplace_back(s.ring[(first + i) % kRingSize]);
+    for (int back = take - 1; back >= 0; --back)
+        lines.push_back(s.ring.text(back));
     return lines;
 }
 
@@ -228,12 +212,11 @@ std::vector<std::string> recentProblemLines(int count, LogLevel minLevel)
     std::lock_guard<std::mutex> lock(s.mutex);
     std::vector<std::string> lines;
     // Walk newest to oldest, then put the picks back in order.
-    for (int i = 0; i < s.ringCount; ++i) {
+    for (int back = 0; back < s.ring.size(); ++back) {
         if (count >= 1 && static_cast<int>(lines.size()) >= count)
             break;
-        const int slot = (s.ringNext - 1 - i + kRingSize) % kRingSize;
-        if (s.ringLevel[slot] >= static_cast<uint8_t>(minLevel))
-            lines.emplace_back(s.ring[slot]);
+        if (s.ring.level(back) >= static_cast<uint8_t>(minLevel))
+            lines.push_back(s.ring.text(back));
     }
     std::reverse(lines.begin(), lines.end());
     return lines;
