@@ -146,10 +146,10 @@ TEST_F(EnttStorage, ReadingNeverCreatesAStorage)
     EXPECT_FALSE(readOnly.all_of<Velocity>(e));
     EXPECT_EQ(entitiesOf(readOnly.view<Velocity, Position>()), std::vector<entt::entity>{});
     readOnly.view<Velocity>().each([](const Velocity&) { ADD_FAILURE(); });
-    // Nor do the non-const lookups, views and remove.
+    // Nor do the non-const lookups and remove (views of a writable registry do).
     EXPECT_EQ(registry.try_get<Velocity>(e), nullptr);
     EXPECT_EQ(registry.remove<Velocity>(e), 0u);
-    EXPECT_FALSE(registry.view<Velocity>().contains(e));
+    EXPECT_FALSE(registry.all_of<Velocity>(e));
     EXPECT_EQ(registry.storage(entt::type_id<Velocity>().hash()), nullptr);
 }
 

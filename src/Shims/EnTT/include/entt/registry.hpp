@@ -2,10 +2,21 @@
 // The entity registry: live entities, one storage per component type, the
 // signals of those storages and a context of per-registry objects.
 //
-// Storages come into being on first write: emplace, get_or_emplace,
-// storage<T>() and connecting a signal. Every const member, every lookup
-// (get, try_get, all_of, any_of, contains, storage by id, views) and remove
-// only read, so several threads may read one registry while no one writes.
+// Storages come into being when first needed: emplace, get_or_emplace,
+// storage<T>(), connecting a signal, and a view taken from a writable
+// (non-const) registry, which creates its missing storages in the order the
+// types are listed.
+//
+// Creation order is observable. destroy (and clear() without types) removes
+// an entity's components storage by storage, the storage created last first,
+// each storage telling its destroy listeners before it lets go; so a destroy
+// listener of a type still sees the entity's components whose storages were
+// created before its own, and no longer those created after.
+//
+// Lookups (get, try_get, all_of, any_of, storage by id), remove and every
+// const member never create a storage. Several threads may read one registry
+// while no one writes, through a const registry: a view of a non-const
+// registry may create a storage, which is a write.
 
 #include "context.hpp"
 #include "storage.hpp"
@@ -236,11 +247,14 @@ public:
         return it == index_.end() ? nullptr : it->second;
     }
 
-    // Views never create storages. `const T` gives read-only components.
+    // A view of a writable registry creates the storages it lacks, in the
+    // order listed, so it sees components emplaced later; a view of a const
+    // registry never creates and is empty while a storage is missing.
+    // `const T` gives read-only components.
     template <typename... T>
     basic_view<storage_for<T>...> view()
     {
-        return basic_view<storage_for<T>...>{find<T>()...};
+        return basic_view<storage_for<T>...>{&assure<std::remove_const_t<T>>()...};
     }
     template <typename... T>
     basic_view<const entt::storage<std::remove_const_t<T>>...> view() const
