@@ -207,4 +207,11 @@ TEST_F(EnttStorage, BrokenPreconditionsStopWithAReason)
     EXPECT_DEATH(registry.erase<Velocity>(e), "no such component");
     registry.destroy(e);
     EXPECT_DEATH(registry.emplace<Name>(e), "not alive");
+
+    // A storage filled behind the registry's back with the dead handle keeps
+    // the index: the entity that reuses it cannot take that slot over.
+    registry.storage<Position>().emplace(e);
+    const entt::entity reused = registry.create();
+    ASSERT_EQ(entt::to_entity(reused), entt::to_entity(e));
+    EXPECT_DEATH(registry.emplace<Position>(reused), "an older handle of this entity index");
 }

@@ -19,6 +19,7 @@
 // registry may create a storage, which is a write.
 
 #include "context.hpp"
+#include "pool_index.hpp"
 #include "storage.hpp"
 #include "view.hpp"
 
@@ -26,7 +27,6 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -236,16 +236,8 @@ public:
     }
 
     // A component storage by type id (type_id<T>().hash()); null when absent.
-    sparse_set* storage(id_type id) noexcept
-    {
-        const auto it = index_.find(id);
-        return it == index_.end() ? nullptr : it->second;
-    }
-    const sparse_set* storage(id_type id) const noexcept
-    {
-        const auto it = index_.find(id);
-        return it == index_.end() ? nullptr : it->second;
-    }
+    sparse_set* storage(id_type id) noexcept { return index_.find(id); }
+    const sparse_set* storage(id_type id) const noexcept { return index_.find(id); }
 
     // A view of a writable registry creates the storages it lacks, in the
     // order listed, so it sees components emplaced later; a view of a const
@@ -287,12 +279,19 @@ private:
     entt::storage<T>& assure()
     {
         static_assert(std::is_same_v<T, std::decay_t<T>>, "a component type is a plain object type");
-        if (auto* pool = find<T>())
+        if (auto* pool = find<T>()) [[likely]]
             return *pool;
+        return make_storage<T>();
+    }
+
+    // Out of line, so that assure inlines small.
+    template <typename T>
+    [[gnu::noinline]] entt::storage<T>& make_storage()
+    {
         pools_.push_back(std::make_unique<entt::storage<T>>(*this));
         auto* pool = static_cast<entt::storage<T>*>(pools_.back().get());
         try {
-            index_.emplace(type_hash<T>::value(), pool);
+            index_.insert(type_hash<T>::value(), pool);
         } catch (...) {
             pools_.pop_back();
             throw;
@@ -304,8 +303,7 @@ private:
     template <typename T>
     storage_for<T>* find() const noexcept
     {
-        const auto it = index_.find(type_hash<T>::value());
-        return it == index_.end() ? nullptr : static_cast<entt::storage<std::remove_const_t<T>>*>(it->second);
+        return static_cast<entt::storage<std::remove_const_t<T>>*>(index_.find(type_hash<T>::value()));
     }
 
     template <typename T>
@@ -355,7 +353,7 @@ private:
     context ctx_;
     entt::storage<entity> entities_;
     std::vector<std::unique_ptr<sparse_set>> pools_; // in creation order
-    std::unordered_map<id_type, sparse_set*> index_;
+    internal::pool_index index_;
 };
 
 using registry = basic_registry<entity>;
