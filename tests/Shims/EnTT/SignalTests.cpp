@@ -206,6 +206,20 @@ TEST_F(EnttSignal, DestroyTakesStoragesApartInReverseCreationOrder)
     EXPECT_FALSE(registry.valid(e));
 }
 
+TEST_F(EnttSignal, AViewCreatesItsStoragesInTheOrderListed)
+{
+    // The view creates Velocity's storage, then Name's; connecting in the
+    // other order afterwards changes nothing, so destroy reaches Name first.
+    registry.view<Velocity, Name>();
+    Seen seen;
+    registry.on_destroy<Name>().connect<&nameGone>(seen);
+    registry.on_destroy<Velocity>().connect<&velocityGone>(seen);
+    registry.emplace<Name>(e);
+    registry.emplace<Velocity>(e);
+    registry.destroy(e);
+    EXPECT_EQ(seen.order, (std::vector<std::string>{"name sees velocity=yes", "velocity sees name=no"}));
+}
+
 TEST_F(EnttSignal, ListenerMayDestroyOtherEntities)
 {
     const entt::entity child = registry.create();

@@ -146,10 +146,10 @@ TEST_F(EnttStorage, ReadingNeverCreatesAStorage)
     EXPECT_FALSE(readOnly.all_of<Velocity>(e));
     EXPECT_EQ(entitiesOf(readOnly.view<Velocity, Position>()), std::vector<entt::entity>{});
     readOnly.view<Velocity>().each([](const Velocity&) { ADD_FAILURE(); });
-    // Nor do the non-const lookups, views and remove.
+    // Nor do the non-const lookups and remove (views of a writable registry do).
     EXPECT_EQ(registry.try_get<Velocity>(e), nullptr);
     EXPECT_EQ(registry.remove<Velocity>(e), 0u);
-    EXPECT_FALSE(registry.view<Velocity>().contains(e));
+    EXPECT_FALSE(registry.all_of<Velocity>(e));
     EXPECT_EQ(registry.storage(entt::type_id<Velocity>().hash()), nullptr);
 }
 
@@ -207,4 +207,11 @@ TEST_F(EnttStorage, BrokenPreconditionsStopWithAReason)
     EXPECT_DEATH(registry.erase<Velocity>(e), "no such component");
     registry.destroy(e);
     EXPECT_DEATH(registry.emplace<Name>(e), "not alive");
+
+    // A storage filled behind the registry's back with the dead handle keeps
+    // the index: the entity that reuses it cannot take that slot over.
+    registry.storage<Position>().emplace(e);
+    const entt::entity reused = registry.create();
+    ASSERT_EQ(entt::to_entity(reused), entt::to_entity(e));
+    EXPECT_DEATH(registry.emplace<Position>(reused), "an older handle of this entity index");
 }

@@ -114,3 +114,28 @@ TEST_F(EnttView, RemovingTheCurrentEntityWhileWalkingVisitsEveryOtherOnce)
     });
     EXPECT_EQ(walked, registry.storage<Velocity>().size() / 2u);
 }
+
+TEST_F(EnttView, AViewOfAWritableRegistrySeesComponentsEmplacedAfterIt)
+{
+    auto pair = registry.view<Position, Velocity>();
+    auto single = registry.view<Name>();
+    registry.emplace<Position>(e[1], 1);
+    registry.emplace<Velocity>(e[1]);
+    registry.emplace<Position>(e[2], 2);
+    registry.emplace<Name>(e[3], "late");
+
+    EXPECT_EQ(entitiesOf(pair), std::vector{e[1]});
+    EXPECT_TRUE(pair.contains(e[1]));
+    EXPECT_FALSE(pair.contains(e[2]));
+    int sum = 0;
+    pair.each([&](Position& p, Velocity&) { sum += p.value; });
+    EXPECT_EQ(sum, 1);
+    EXPECT_EQ(entitiesOf(single), std::vector{e[3]});
+
+    // A view of a const registry still creates nothing and stays empty.
+    const entt::registry& readOnly = registry;
+    auto tags = readOnly.view<Tag>();
+    registry.emplace<Tag>(e[0]);
+    EXPECT_EQ(entitiesOf(tags), std::vector<entt::entity>{});
+    EXPECT_EQ(entitiesOf(readOnly.view<Tag>()), std::vector{e[0]});
+}

@@ -10,7 +10,9 @@
 //
 // Order: storages and views walk from the last packed element to the first;
 // a removal moves the last element into the hole. Listeners run inside the
-// call, the last connected first.
+// call, the last connected first. destroy takes an entity apart storage by
+// storage, the last created first; a view of a writable registry creates its
+// missing storages (registry.hpp).
 
 #include "entity.hpp"
 #include "registry.hpp"

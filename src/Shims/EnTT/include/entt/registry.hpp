@@ -2,12 +2,24 @@
 // The entity registry: live entities, one storage per component type, the
 // signals of those storages and a context of per-registry objects.
 //
-// Storages come into being on first write: emplace, get_or_emplace,
-// storage<T>() and connecting a signal. Every const member, every lookup
-// (get, try_get, all_of, any_of, contains, storage by id, views) and remove
-// only read, so several threads may read one registry while no one writes.
+// Storages come into being when first needed: emplace, get_or_emplace,
+// storage<T>(), connecting a signal, and a view taken from a writable
+// (non-const) registry, which creates its missing storages in the order the
+// types are listed.
+//
+// Creation order is observable. destroy (and clear() without types) removes
+// an entity's components storage by storage, the storage created last first,
+// each storage telling its destroy listeners before it lets go; so a destroy
+// listener of a type still sees the entity's components whose storages were
+// created before its own, and no longer those created after.
+//
+// Lookups (get, try_get, all_of, any_of, storage by id), remove and every
+// const member never create a storage. Several threads may read one registry
+// while no one writes, through a const registry: a view of a non-const
+// registry may create a storage, which is a write.
 
 #include "context.hpp"
+#include "pool_index.hpp"
 #include "storage.hpp"
 #include "view.hpp"
 
@@ -15,7 +27,6 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -225,22 +236,17 @@ public:
     }
 
     // A component storage by type id (type_id<T>().hash()); null when absent.
-    sparse_set* storage(id_type id) noexcept
-    {
-        const auto it = index_.find(id);
-        return it == index_.end() ? nullptr : it->second;
-    }
-    const sparse_set* storage(id_type id) const noexcept
-    {
-        const auto it = index_.find(id);
-        return it == index_.end() ? nullptr : it->second;
-    }
+    sparse_set* storage(id_type id) noexcept { return index_.find(id); }
+    const sparse_set* storage(id_type id) const noexcept { return index_.find(id); }
 
-    // Views never create storages. `const T` gives read-only components.
+    // A view of a writable registry creates the storages it lacks, in the
+    // order listed, so it sees components emplaced later; a view of a const
+    // registry never creates and is empty while a storage is missing.
+    // `const T` gives read-only components.
     template <typename... T>
     basic_view<storage_for<T>...> view()
     {
-        return basic_view<storage_for<T>...>{find<T>()...};
+        return basic_view<storage_for<T>...>{&assure<std::remove_const_t<T>>()...};
     }
     template <typename... T>
     basic_view<const entt::storage<std::remove_const_t<T>>...> view() const
@@ -273,12 +279,19 @@ private:
     entt::storage<T>& assure()
     {
         static_assert(std::is_same_v<T, std::decay_t<T>>, "a component type is a plain object type");
-        if (auto* pool = find<T>())
+        if (auto* pool = find<T>()) [[likely]]
             return *pool;
+        return make_storage<T>();
+    }
+
+    // Out of line, so that assure inlines small.
+    template <typename T>
+    [[gnu::noinline]] entt::storage<T>& make_storage()
+    {
         pools_.push_back(std::make_unique<entt::storage<T>>(*this));
         auto* pool = static_cast<entt::storage<T>*>(pools_.back().get());
         try {
-            index_.emplace(type_hash<T>::value(), pool);
+            index_.insert(type_hash<T>::value(), pool);
         } catch (...) {
             pools_.pop_back();
             throw;
@@ -290,8 +303,7 @@ private:
     template <typename T>
     storage_for<T>* find() const noexcept
     {
-        const auto it = index_.find(type_hash<T>::value());
-        return it == index_.end() ? nullptr : static_cast<entt::storage<std::remove_const_t<T>>*>(it->second);
+        return static_cast<entt::storage<std::remove_const_t<T>>*>(index_.find(type_hash<T>::value()));
     }
 
     template <typename T>
@@ -341,7 +353,7 @@ private:
     context ctx_;
     entt::storage<entity> entities_;
     std::vector<std::unique_ptr<sparse_set>> pools_; // in creation order
-    std::unordered_map<id_type, sparse_set*> index_;
+    internal::pool_index index_;
 };
 
 using registry = basic_registry<entity>;

@@ -8,9 +8,9 @@
 #include "type_info.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace entt {
@@ -25,14 +25,23 @@ public:
     using size_type = std::size_t;
     using iterator = internal::rev_iterator<entity_at>;
 
-    sparse_set(type_info info, registry& owner) noexcept : owner_(&owner), info_(info) {}
-    virtual ~sparse_set() = default;
+    sparse_set(type_info info, registry& owner) noexcept : empty_(empty_page()), owner_(&owner), info_(info)
+    {
+        sparse_.fill(empty_);
+    }
+    virtual ~sparse_set()
+    {
+        for (const std::uint32_t* page : sparse_) {
+            if (page != empty_)
+                delete[] page;
+        }
+    }
     sparse_set(const sparse_set&) = delete;
     sparse_set& operator=(const sparse_set&) = delete;
 
     type_info type() const noexcept { return info_; }
-    size_type size() const noexcept { return packed_.size(); }
-    bool empty() const noexcept { return packed_.empty(); }
+    size_type size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0u; }
     // The packed entities in packed order (iteration runs the other way).
     const entity* data() const noexcept { return packed_.data(); }
 
@@ -56,7 +65,7 @@ public:
     }
 
     // Entities from the last packed to the first.
-    iterator begin() const noexcept { return iterator{entity_at{&packed_}, packed_.size()}; }
+    iterator begin() const noexcept { return iterator{entity_at{&packed_}, size_}; }
     iterator end() const noexcept { return iterator{entity_at{&packed_}, 0u}; }
 
     // Removes the entity's element when it has one; storages tell their
@@ -68,29 +77,39 @@ public:
 protected:
     registry& owner() const noexcept { return *owner_; }
 
-    void push_entity(entity e)
+    // The sparse slot of an entity about to be added, its page made when
+    // missing. A slot already in use (this handle or another version of its
+    // index) is a broken precondition.
+    std::uint32_t& free_slot(entity e)
     {
         const std::uint32_t index = to_entity(e);
         const size_type page = index / sparse_page;
-        if (page >= sparse_.size())
-            sparse_.resize(page + 1u);
-        if (!sparse_[page]) {
-            sparse_[page] = std::make_unique<std::uint32_t[]>(sparse_page);
-            std::fill_n(sparse_[page].get(), sparse_page, null_slot);
-        }
-        packed_.push_back(e);
-        sparse_[page][index % sparse_page] = slot_of(e, packed_.size() - 1u);
+        if (sparse_[page] == empty_) [[unlikely]]
+            make_page(page);
+        std::uint32_t& slot = writable(page)[index % sparse_page];
+        if (slot != null_slot) [[unlikely]]
+            slot_taken(e);
+        return slot;
+    }
+
+    // Packs the entity last and points its slot (from free_slot) there.
+    void push_entity(entity e, std::uint32_t& slot)
+    {
+        if (size_ == packed_.size()) [[unlikely]]
+            grow_packed();
+        packed_[size_] = e;
+        slot = slot_of(e, size_++);
     }
 
     // Swap-and-pop: the last packed entity takes the place of the one at `pos`.
     void pop_entity(size_type pos) noexcept
     {
         const entity gone = packed_[pos];
-        const entity last = packed_.back();
+        const entity last = packed_[size_ - 1u];
         packed_[pos] = last;
         sparse_ref(last) = slot_of(last, pos);
         sparse_ref(gone) = null_slot;
-        packed_.pop_back();
+        --size_;
     }
 
 private:
@@ -99,7 +118,23 @@ private:
     // A sparse slot holds the packed position in the index bits and the
     // entity's version in the version bits, so one load answers `contains`.
     static constexpr size_type sparse_page = 4096u;
+    static constexpr size_type sparse_pages = (size_type{internal::index_mask} + 1u) / sparse_page;
     static constexpr std::uint32_t null_slot = 0xFFFFFFFFu;
+
+    // Every entity index has a sparse page: one of the storage's own, or this
+    // shared page of empty slots, which is never written. So a lookup needs
+    // no bounds or null test.
+    static const std::uint32_t* empty_page() noexcept
+    {
+        static const std::array<std::uint32_t, sparse_page> empty = [] {
+            std::array<std::uint32_t, sparse_page> slots;
+            slots.fill(null_slot);
+            return slots;
+        }();
+        return empty.data();
+    }
+    // Pages other than the empty one were allocated writable.
+    std::uint32_t* writable(size_type page) noexcept { return const_cast<std::uint32_t*>(sparse_[page]); }
 
     static std::uint32_t slot_of(entity e, size_type pos) noexcept
     {
@@ -109,18 +144,39 @@ private:
     std::uint32_t sparse_slot(entity e) const noexcept
     {
         const std::uint32_t index = to_entity(e);
-        const size_type page = index / sparse_page;
-        return page < sparse_.size() && sparse_[page] ? sparse_[page][index % sparse_page] : null_slot;
+        return sparse_[index / sparse_page][index % sparse_page];
+    }
+
+    // The rare paths stay out of line, so that the common ones inline small.
+    [[gnu::noinline]] void make_page(size_type page)
+    {
+        auto* made = new std::uint32_t[sparse_page];
+        std::fill_n(made, sparse_page, null_slot);
+        sparse_[page] = made;
+    }
+
+    [[gnu::noinline]] void grow_packed() { packed_.resize(std::max<size_type>(2u * packed_.size(), 64u)); }
+
+    [[noreturn, gnu::noinline]] void slot_taken(entity e) const noexcept
+    {
+        internal::fail(contains(e) ? "the entity already has this component"
+                                   : "an older handle of this entity index still has this component",
+                       info_.name(), e);
     }
 
     std::uint32_t& sparse_ref(entity e) noexcept
     {
         const std::uint32_t index = to_entity(e);
-        return sparse_[index / sparse_page][index % sparse_page];
+        return writable(index / sparse_page)[index % sparse_page];
     }
 
-    std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
+    std::array<const std::uint32_t*, sparse_pages> sparse_;
+    // The empty page as this storage knows it (each shared object might have its own).
+    const std::uint32_t* empty_;
+    // The packed entities are the first size_ of packed_; growing it only in
+    // grow_packed keeps the append on the emplace path small enough to inline.
     std::vector<entity> packed_;
+    size_type size_ = 0;
     registry* owner_; // the registry passed to listeners
     type_info info_;
 };

@@ -99,36 +99,30 @@ public:
     auto each() noexcept { return make_each(this); }
     auto each() const noexcept { return make_each(this); }
 
-    // Adds the component and then tells the construct listeners.
+    // Adds the component, built in place in its page, and then tells the
+    // construct listeners.
     template <typename... Args>
     T& emplace(entity e, Args&&... args)
     {
-        if (contains(e))
-            internal::fail("the entity already has this component", type().name(), e);
+        std::uint32_t& sparse = free_slot(e);
         const size_type pos = size();
         if constexpr (is_tag) {
             [[maybe_unused]] const T value = internal::make<T>(std::forward<Args>(args)...);
-            push_entity(e);
+            push_entity(e, sparse);
         } else {
-            if (pos / page_size == pages_.size()) {
-                pages_.push_back(nullptr);
-                try {
-                    pages_.back() = std::allocator<T>{}.allocate(page_size);
-                } catch (...) {
-                    pages_.pop_back();
-                    throw;
-                }
-            }
+            if (pos / page_size == pages_.size()) [[unlikely]]
+                add_page();
             internal::construct_at(slot(pos), std::forward<Args>(args)...);
             try {
-                push_entity(e);
+                push_entity(e, sparse);
             } catch (...) {
                 std::destroy_at(slot(pos));
                 throw;
             }
         }
-        construct_.publish(owner(), e);
-        return get(e);
+        if (!construct_.empty()) [[unlikely]]
+            return announce(e);
+        return element_at(pos);
     }
 
     // Runs the functions on the component, then tells the update listeners.
@@ -190,9 +184,29 @@ private:
 
     size_type checked_index(entity e) const
     {
-        if (!contains(e))
+        const size_type pos = find(e);
+        if (pos == npos) [[unlikely]]
             internal::fail("the entity has no such component", type().name(), e);
-        return index(e);
+        return pos;
+    }
+
+    [[gnu::noinline]] void add_page()
+    {
+        pages_.push_back(nullptr);
+        try {
+            pages_.back() = std::allocator<T>{}.allocate(page_size);
+        } catch (...) {
+            pages_.pop_back();
+            throw;
+        }
+    }
+
+    // Tells the construct listeners of a new component and finds it again
+    // afterwards, since a listener may have moved or removed it.
+    [[gnu::noinline]] T& announce(entity e)
+    {
+        construct_.publish(owner(), e);
+        return get(e);
     }
 
     void erase_at(size_type pos)

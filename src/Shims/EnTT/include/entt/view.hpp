@@ -3,8 +3,9 @@
 // The smallest storage (on equal sizes the first listed) leads, chosen when the
 // view is made; it is walked from its last packed entity to its first, and
 // the other storages are asked through their sparse arrays. A view over a
-// storage that does not exist is empty. Removing the current entity's
-// components while walking is safe: only entities already visited move.
+// storage that does not exist (only a const registry gives one) is empty.
+// Removing the current entity's components while walking is safe: only
+// entities already visited move.
 
 #include "storage.hpp"
 
