@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 
@@ -34,11 +35,13 @@ struct FakeTransport : ITransport {
     std::vector<Sent> sent;
     std::vector<Many> many;
     std::vector<uint32_t> disconnected;
+    uint32_t refused = 0; // a connection whose messages this transport does not take
 
     void update() override {}
-    void send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode) override
+    bool send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode) override
     {
         sent.push_back({connection, std::vector<uint8_t>(bytes, bytes + length)});
+        return connection != refused;
     }
     bool poll(NetEvent& event) override
     {
@@ -51,11 +54,12 @@ struct FakeTransport : ITransport {
     void disconnect(uint32_t connection) override { disconnected.push_back(connection); }
     size_t connectionCount() const override { return 0; }
     bool fansOut() const override { return fanOut; }
-    void sendToMany(const uint32_t* connections, size_t count, const uint8_t* bytes, size_t length,
+    bool sendToMany(const uint32_t* connections, size_t count, const uint8_t* bytes, size_t length,
                     SendMode) override
     {
         many.push_back({std::vector<uint32_t>(connections, connections + count),
                         std::vector<uint8_t>(bytes, bytes + length)});
+        return std::find(connections, connections + count, refused) == connections + count;
     }
 
     void push(NetEventType type, uint32_t connection, std::vector<uint8_t> data = {})
@@ -224,15 +228,39 @@ TEST_F(NetSessionTest, BroadcastOnAFanOutTransport)
     EXPECT_EQ(t.sent.size(), 1u);
 }
 
+// A message the transport does not take, for any one recipient, makes the
+// send answer false, with and without fan-out; no recipient at all is no refusal.
+TEST_F(NetSessionTest, SendsAnswerWhetherTheTransportTookTheMessage)
+{
+    for (bool fanOut : {false, true}) {
+        FakeTransport t(fanOut);
+        t.refused = 5;
+        NetSession s(&t, NetRole::Host);
+        EXPECT_TRUE(s.broadcast(3, BitWriter(), SendMode::Reliable)) << fanOut;
+        t.push(NetEventType::Connected, 2);
+        t.push(NetEventType::Connected, 5);
+        s.pump();
+        EXPECT_TRUE(s.send(2, 3, oneTrueBool(), SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.send(5, 3, SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.sendFrame(5, 3, s.frame(3, BitWriter()), SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.broadcast(3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_TRUE(s.broadcastExcept(5, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.broadcastExcept(2, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.sendTo({2, 5, 7}, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_TRUE(s.sendTo({2, 7}, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_TRUE(s.sendTo({}, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+    }
+}
+
 TEST_F(NetSessionTest, WithoutTransport)
 {
     NetSession s(nullptr, NetRole::Client);
     EXPECT_FALSE(s.usesFanOut);
     CaptureSink log;
-    s.send(1, 1030, oneTrueBool(), SendMode::Reliable);
-    s.broadcast(1, BitWriter(), SendMode::Reliable);
-    s.sendTo({1, 2}, 1, BitWriter(), SendMode::Reliable);
-    s.fanOut({1, 2}, 1, BitWriter(), SendMode::Reliable);
+    EXPECT_FALSE(s.send(1, 1030, oneTrueBool(), SendMode::Reliable));
+    EXPECT_FALSE(s.broadcast(1, BitWriter(), SendMode::Reliable));
+    EXPECT_FALSE(s.sendTo({1, 2}, 1, BitWriter(), SendMode::Reliable));
+    EXPECT_FALSE(s.fanOut({1, 2}, 1, BitWriter(), SendMode::Reliable));
     s.disconnect(1);
     s.pump();
     EXPECT_TRUE(log.has(KE::Log::Cat::Net, KE::LogLevel::Warning,

@@ -33,9 +33,11 @@ public:
 
     // Accepts, completes connects, reads, writes and runs timers; queues events.
     virtual void update() = 0;
-    // Sends or queues one message; never blocks. Unknown or unusable
-    // connections drop the message (logged at DEBUG), nothing is reported.
-    virtual void send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode) = 0;
+    // Sends or queues one message; never blocks. True when the transport took
+    // the message; false when it dropped it (an unknown or unusable
+    // connection, logged at DEBUG) or refused it (beyond its size limit,
+    // logged), so a caller never takes a lost message for a sent one.
+    virtual bool send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode) = 0;
     // Moves the oldest queued event into `event`; false (event untouched) when none.
     virtual bool poll(NetEvent& event) = 0;
     // Closes the connection at once, discarding unsent data; no local event.
@@ -46,12 +48,14 @@ public:
     // True when `sendToMany` reaches several connections with one transmission.
     virtual bool fansOut() const { return false; }
     // The same message to each listed connection, in list order (duplicates
-    // are sent twice).
-    virtual void sendToMany(const uint32_t* connections, size_t count, const uint8_t* bytes, size_t length,
+    // are sent twice). True when every listed connection took it.
+    virtual bool sendToMany(const uint32_t* connections, size_t count, const uint8_t* bytes, size_t length,
                             SendMode mode)
     {
+        bool all = true;
         for (size_t i = 0; i < count; ++i)
-            send(connections[i], bytes, length, mode);
+            all = send(connections[i], bytes, length, mode) && all;
+        return all;
     }
 };
 

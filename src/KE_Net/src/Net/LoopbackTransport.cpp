@@ -41,25 +41,26 @@ LoopbackTransport* LoopbackTransport::unlink()
     return former;
 }
 
-void LoopbackTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode)
+bool LoopbackTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode)
 {
     if (connection != 1)
-        return;
+        return false;
     LoopbackTransport* target = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!linked)
-            return;
+            return false;
         target = peer;
     }
     if (!target)
-        return;
+        return false;
     NetEvent event;
     event.type = NetEventType::Data;
     event.connection = 1;
     if (length > 0)
         event.data.assign(bytes, bytes + length);
     target->enqueueInbound(std::move(event));
+    return true;
 }
 
 void LoopbackTransport::enqueueInbound(NetEvent&& event)

@@ -263,19 +263,19 @@ void TcpTransport::dropConnection(uint32_t id, Conn& conn)
     queueEvent(NetEventType::Disconnected, id);
 }
 
-void TcpTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode)
+bool TcpTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode)
 {
     const auto found = conns.find(connection);
     if (found == conns.end() || !found->second.alive) {
         KE_LOG(Net, Debug, "TCP send dropped: connection %llu is %s (%s)", static_cast<ull>(connection),
                found == conns.end() ? "unknown" : "no longer alive", detail::logBytes(length).c_str());
-        return;
+        return false;
     }
     if (length > maxFrameSize) {
         KE_LOG(Net, Error, "TCP send refused: %s exceeds the %s frame limit (conn %llu)",
                detail::logBytes(length).c_str(), detail::logBytes(maxFrameSize).c_str(),
                static_cast<ull>(connection));
-        return;
+        return false;
     }
     Conn& conn = found->second;
     KE_LOG(Net, Trace, "TCP frame out: %s (conn %llu)", detail::logBytes(length).c_str(),
@@ -285,6 +285,7 @@ void TcpTransport::send(uint32_t connection, const uint8_t* bytes, size_t length
         conn.outbox.insert(conn.outbox.end(), bytes, bytes + length);
     if (!conn.connecting)
         flushOutput(connection, conn);
+    return conn.alive;
 }
 
 bool TcpTransport::poll(NetEvent& event)

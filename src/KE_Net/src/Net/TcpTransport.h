@@ -39,7 +39,9 @@ public:
 
     void update() override;
     // The mode is ignored: every frame is delivered reliably and in order.
-    void send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode) override;
+    // False for a frame beyond the limit, an unknown or dead connection, or a
+    // connection that fails while the frame is written.
+    bool send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode) override;
     bool poll(NetEvent& event) override;
     void disconnect(uint32_t connection) override;
     // Connections that are alive and not still connecting.
