@@ -4,10 +4,12 @@
 #include "LogCapture.h"
 #include "Net/LoopbackTransport.h"
 #include "Net/NetSession.h"
+#include "Net/TcpTransport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 
@@ -328,4 +330,52 @@ TEST_F(NetSessionTest, RequestAndReplyOverTheLoopbackPair)
     client.pump();
     EXPECT_EQ(gone, std::vector<uint32_t>{1});
     EXPECT_TRUE(client.peers.empty());
+}
+
+// Over TCP a long body goes out in parts (id, whole bytes, the last partial
+// byte) without being framed into one buffer first; it arrives bit for bit.
+TEST_F(NetSessionTest, LongBodiesWithAPartialByteCrossTcpIntact)
+{
+    auto listener = TcpTransport::listenLoopback(0);
+    ASSERT_TRUE(listener);
+    auto link = TcpTransport::connect("127.0.0.1", listener->port());
+    ASSERT_TRUE(link);
+    NetSession host(listener.get(), NetRole::Host);
+    NetSession client(link.get(), NetRole::Client);
+    std::vector<std::vector<uint8_t>> received;
+    std::vector<uint32_t> tailBits;
+    host.on(1200, [&](uint32_t, BitReader& r) {
+        std::vector<uint8_t> bytes(r.bitsLeft() / 8 - 1); // all but the last, partial byte
+        uint32_t bits = 0;
+        r.readBytes(bytes.data(), bytes.size());
+        r.readBits(3, bits);
+        tailBits.push_back(r.bitsLeft() == 5 ? bits : 99); // then only the zero padding is left
+        received.push_back(std::move(bytes));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto pumpBoth = [&] {
+        link->update();
+        listener->update();
+        client.pump();
+        host.pump();
+        return std::chrono::steady_clock::now() < deadline;
+    };
+    while (host.peers.empty() || client.peers.empty())
+        ASSERT_TRUE(pumpBoth());
+
+    std::vector<std::vector<uint8_t>> sent;
+    for (size_t size : {size_t(10), size_t(40000), size_t(200000)}) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + size);
+        BitWriter body;
+        body.writeBytes(bytes.data(), bytes.size());
+        body.writeBits(5, 3);
+        EXPECT_TRUE(client.send(1, 1200, body, SendMode::ReliableOrdered));
+        sent.push_back(std::move(bytes));
+    }
+    while (received.size() < sent.size())
+        ASSERT_TRUE(pumpBoth());
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(tailBits, (std::vector<uint32_t>{5, 5, 5}));
 }

@@ -283,6 +283,10 @@ TEST(SocketHandles, MinusOneFailsEverywhere)
     EXPECT_EQ(socketConnectPoll(-1), SocketStatus::Failed);
     EXPECT_EQ(socketSend(-1, buffer, 0, n), SocketStatus::Failed);
     EXPECT_EQ(socketRecv(-1, buffer, 4, n), SocketStatus::Failed);
+    const ByteSpan outgoing{buffer, 4};
+    const MutableByteSpan incoming{buffer, 4};
+    EXPECT_EQ(socketSendParts(-1, &outgoing, 1, n), SocketStatus::Failed);
+    EXPECT_EQ(socketRecvParts(-1, &incoming, 1, n), SocketStatus::Failed);
     EXPECT_FALSE(socketWaitReadable(-1, 0));
     EXPECT_FALSE(socketBindUdp(-1, 0));
     EXPECT_FALSE(socketBindUdpTo(-1, "127.0.0.1", 0));

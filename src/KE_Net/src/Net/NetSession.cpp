@@ -53,6 +53,18 @@ bool NetSession::sendFrame(uint32_t connection, uint16_t id, const std::vector<u
     return transport->send(connection, frameBytes.data(), frameBytes.size(), mode);
 }
 
+bool NetSession::sendBody(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode)
+{
+    const uint8_t idBytes[2] = {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8)};
+    const std::vector<uint8_t>& completed = body.completedBytes();
+    const ByteSpan parts[3] = {{idBytes, 2},
+                               {completed.data(), completed.size()},
+                               {&body.partialByte(), body.byteSize() - completed.size()}};
+    KE_LOG(Net, Trace, "msg %u out \xE2\x86\x92 conn %llu (%s)", static_cast<unsigned>(id),
+           static_cast<ull>(connection), detail::logBytes(2 + body.byteSize()).c_str());
+    return transport->sendParts(connection, parts, 3, mode);
+}
+
 bool NetSession::send(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode)
 {
     if (!transport) {
@@ -60,7 +72,7 @@ bool NetSession::send(uint32_t connection, uint16_t id, const BitWriter& body, S
                static_cast<unsigned>(id));
         return false;
     }
-    return sendFrame(connection, id, frame(id, body), mode);
+    return sendBody(connection, id, body, mode);
 }
 
 bool NetSession::send(uint32_t connection, uint16_t id, SendMode mode)
@@ -78,10 +90,9 @@ bool NetSession::broadcast(uint16_t id, const BitWriter& body, SendMode mode)
         return true;
     const std::vector<uint32_t> recipients = peers;
     KE_LOG(Net, Trace, "msg %u broadcast to %zu peer(s)", static_cast<unsigned>(id), recipients.size());
-    const std::vector<uint8_t> bytes = frame(id, body);
     bool all = true;
     for (uint32_t connection : recipients)
-        all = sendFrame(connection, id, bytes, mode) && all;
+        all = sendBody(connection, id, body, mode) && all;
     return all;
 }
 
@@ -98,18 +109,10 @@ bool NetSession::broadcastExcept(uint32_t except, uint16_t id, const BitWriter& 
     if (!transport)
         return false;
     const std::vector<uint32_t> recipients = peers;
-    std::vector<uint8_t> bytes;
-    bool framed = false;
     bool all = true;
-    for (uint32_t connection : recipients) {
-        if (connection == except)
-            continue;
-        if (!framed) {
-            bytes = frame(id, body);
-            framed = true;
-        }
-        all = sendFrame(connection, id, bytes, mode) && all;
-    }
+    for (uint32_t connection : recipients)
+        if (connection != except)
+            all = sendBody(connection, id, body, mode) && all;
     return all;
 }
 
@@ -122,10 +125,9 @@ bool NetSession::sendTo(const std::vector<uint32_t>& connections, uint16_t id, c
         return false;
     if (connections.empty())
         return true;
-    const std::vector<uint8_t> bytes = frame(id, body);
     bool all = true;
     for (uint32_t connection : connections)
-        all = sendFrame(connection, id, bytes, mode) && all;
+        all = sendBody(connection, id, body, mode) && all;
     return all;
 }
 

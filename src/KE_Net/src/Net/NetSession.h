@@ -69,6 +69,9 @@ public:
     std::vector<uint32_t> peers;
 
 private:
+    // Hands the id and the body to the transport as parts, without framing
+    // them into one buffer first.
+    bool sendBody(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode);
     void dispatch(uint32_t connection, const std::vector<uint8_t>& bytes);
 };
 
