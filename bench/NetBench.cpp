@@ -2,7 +2,8 @@
 // loopback pair and over the TCP transport on 127.0.0.1, against two plain
 // TCP sockets on 127.0.0.1 moving the same bytes (length prefix, message id
 // and body, one send per message). BM_TcpSessionVsPlain times both in the
-// same iteration and reports the ratio of their times as "session/plain".
+// same iteration and reports the ratio of their times as "session/plain",
+// and each one's time per batch in microseconds.
 
 #include "Diagnostics/Log.h"
 #include "Net/LoopbackTransport.h"
@@ -202,6 +203,9 @@ void BM_TcpSessionVsPlain(benchmark::State& state)
         plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     state.counters["session/plain"] = plainSeconds > 0 ? sessionSeconds / plainSeconds : 0;
+    const double batches = static_cast<double>(state.iterations());
+    state.counters["session_us"] = batches > 0 ? sessionSeconds * 1e6 / batches : 0;
+    state.counters["plain_us"] = batches > 0 ? plainSeconds * 1e6 / batches : 0;
     setCounters(state, size);
 }
 

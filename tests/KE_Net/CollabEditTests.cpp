@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace ke::test::collab {
 namespace {
 
@@ -87,6 +91,8 @@ TEST_F(CollabEdits, WireBodiesAreExact)
                                 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00,
                                 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xAB, 0xCD};
     EXPECT_EQ(withSender(1, structuralBody({Kind::Create, 9, 4, {0xAB, 0xCD}})), structuralRelay);
+    // The edit limit is held below the frame limit by exactly this relay's overhead.
+    EXPECT_EQ(framed(1045, structuralRelay).size() - 2, kEditOverheadBytes);
     EXPECT_EQ(componentsBody(0x0102030405060708ull, {0xEE}),
               (Bytes{0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00, 0xEE}));
 }
@@ -261,6 +267,144 @@ TEST_P(CollabEditsOverLink, EditsFlowFromEachClientToEveryoneElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CollabEditsOverLink, ::testing::Values(Link::Loopback, Link::Tcp), linkName);
+
+TcpTransport& tcpOf(Node& node)
+{
+    return static_cast<TcpTransport&>(*node.transport);
+}
+
+// Edits whose message the TCP transport refuses answer false, from a client
+// and from the host; an edit that reaches the host but whose relay is refused
+// is reported, not passed over. The frame limit is set far below the
+// session's so every message shape meets it.
+TEST_F(CollabEdits, SendsTheTransportRefusesAnswerFalse)
+{
+    CollabWorld world(Link::Tcp);
+    Node& ann = world.join(clientConfig("Ann"));
+    Node& bob = world.join(clientConfig("Bob"));
+    ASSERT_TRUE(ann.collab.requestLock(42));
+    ASSERT_TRUE(world.host().collab.requestLock(43));
+    ASSERT_TRUE(world.pumpUntil([&] { return ann.collab.ownsLock(42) && bob.collab.lockFor(43); }));
+    constexpr uint32_t kFrame = 64;
+    for (Node* node : {&world.host(), &ann, &bob})
+        tcpOf(*node).setMaxFrameSize(kFrame);
+
+    // Overheads: a components update 14 bytes, its relay 18; a structural update 23, its relay 27.
+    CaptureSink log;
+    for (uint32_t extra : {0u, 1u}) {
+        EXPECT_EQ(ann.collab.sendComponents({42, Bytes(kFrame - 14 + extra, 1)}), extra == 0);
+        EXPECT_EQ(ann.collab.sendStructural({Kind::Create, 7, 0, Bytes(kFrame - 23 + extra, 1)}), extra == 0);
+        EXPECT_EQ(world.host().collab.sendComponents({43, Bytes(kFrame - 18 + extra, 1)}), extra == 0);
+        EXPECT_EQ(world.host().collab.sendStructural({Kind::Create, 8, 0, Bytes(kFrame - 27 + extra, 1)}),
+                  extra == 0);
+    }
+    // The host applies the largest two of Ann's edits but cannot relay them.
+    ASSERT_TRUE(world.pumpUntil([&] {
+        return world.host().events.components.size() == 1 && world.host().events.structural.size() == 1;
+    }));
+    EXPECT_EQ(log.count(KE::Log::Cat::Net, KE::LogLevel::Error,
+                        "Collab: the transport did not take the relay of participant 2's components edit for "
+                        "every participant \xE2\x80\x94 those it missed no longer match the host's scene"),
+              1);
+    EXPECT_EQ(
+        log.count(KE::Log::Cat::Net, KE::LogLevel::Error, "the relay of participant 2's structural change"),
+        1);
+}
+
+// A collaboration end over TCP that keeps only the sizes of the edits it
+// receives, so payloads at the full limits cost no copies beyond the
+// session's and the transport's own.
+struct LeanTcpEnd {
+    LeanTcpEnd(std::unique_ptr<TcpTransport> transport, NetRole role, CollabSession::Config cfg)
+        : tcp(std::move(transport)), net(tcp.get(), role), collab(&net, role, std::move(cfg))
+    {
+        collab.stateProvider = &scene;
+        collab.onComponents = [this](uint32_t, const CollabSession::ComponentUpdate& u) {
+            received.push_back(u.bytes.size());
+        };
+        collab.onStructuralChange = [this](uint32_t, const CollabSession::StructuralChange& c) {
+            received.push_back(c.payload.size());
+        };
+    }
+    void pump()
+    {
+        tcp->update();
+        net.pump();
+        collab.update(10000);
+    }
+
+    std::unique_ptr<TcpTransport> tcp;
+    NetSession net;
+    FakeScene scene;
+    CollabSession collab;
+    std::vector<size_t> received;
+};
+
+// With the default limits, an edit the sender accepts reaches every other
+// end, at the largest payload too and for each message shape; one the whole
+// way cannot carry is refused by its sender, so no end applies an edit that
+// another lacks.
+TEST(CollabEditLimits, DefaultLimitsFitEveryMessageOverTcp)
+{
+    auto listener = TcpTransport::listenLoopback(0);
+    ASSERT_TRUE(listener);
+    const uint16_t port = listener->port();
+    LeanTcpEnd host(std::move(listener), NetRole::Host, hostConfig());
+    LeanTcpEnd ann(TcpTransport::connect("127.0.0.1", port), NetRole::Client, clientConfig("Ann"));
+    LeanTcpEnd bob(TcpTransport::connect("127.0.0.1", port), NetRole::Client, clientConfig("Bob"));
+    std::vector<LeanTcpEnd*> all{&host, &ann, &bob};
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            for (LeanTcpEnd* end : all)
+                end->pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return ann.collab.joined && bob.collab.joined; }));
+    ASSERT_TRUE(ann.collab.requestLock(42));
+    ASSERT_TRUE(pumpUntil([&] { return ann.collab.ownsLock(42); }));
+
+    // The largest overhead is the host's relay of a structural change; the
+    // host's own edits go out in that same relay.
+    const uint32_t limit = CollabSession::Config{}.maxPayloadBytes;
+    const uint32_t frame = TcpTransport::kDefaultMaxFrameSize;
+    struct Case {
+        const char* name;
+        bool structural;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"components at the limit", false, limit},
+        {"structural change at the limit", true, limit},
+        {"components filling a frame, whose relay would not fit", false, frame - 14},
+        {"structural change filling a frame, whose relay would not fit", true, frame - 23},
+        {"components of the frame limit", false, frame},
+    };
+    for (const Case& c : cases) {
+        bool sent = false;
+        {
+            Bytes payload(c.size, 0x5A);
+            sent = c.structural ? ann.collab.sendStructural({Kind::Create, 42, 0, std::move(payload)})
+                                : ann.collab.sendComponents({42, std::move(payload)});
+        }
+        EXPECT_EQ(sent, c.size <= limit) << c.name;
+        if (sent) {
+            EXPECT_TRUE(pumpUntil([&] { return !host.received.empty() && !bob.received.empty(); })) << c.name;
+        } else {
+            for (int i = 0; i < 20; ++i)
+                for (LeanTcpEnd* end : all)
+                    end->pump();
+        }
+        for (LeanTcpEnd* other : {&host, &bob})
+            EXPECT_EQ(other->received, sent ? std::vector<size_t>{c.size} : std::vector<size_t>{}) << c.name;
+        for (LeanTcpEnd* end : all)
+            end->received.clear();
+    }
+}
 
 } // namespace
 } // namespace ke::test::collab

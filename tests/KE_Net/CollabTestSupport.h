@@ -77,10 +77,9 @@ public:
         return std::move(clientEnd);
     }
     void update() override {}
-    void send(uint32_t conn, const uint8_t* bytes, size_t length, SendMode mode) override
+    bool send(uint32_t conn, const uint8_t* bytes, size_t length, SendMode mode) override
     {
-        if (conn >= 1 && conn <= ends.size())
-            ends[conn - 1]->send(1, bytes, length, mode);
+        return conn >= 1 && conn <= ends.size() && ends[conn - 1]->send(1, bytes, length, mode);
     }
     bool poll(NetEvent& event) override
     {
@@ -113,10 +112,10 @@ class RecordingTransport final : public ITransport {
 public:
     explicit RecordingTransport(ITransport& below) : inner(below) {}
     void update() override { inner.update(); }
-    void send(uint32_t conn, const uint8_t* bytes, size_t length, SendMode mode) override
+    bool send(uint32_t conn, const uint8_t* bytes, size_t length, SendMode mode) override
     {
         sent.push_back(splitFrame(conn, bytes, length, mode));
-        inner.send(conn, bytes, length, mode);
+        return inner.send(conn, bytes, length, mode);
     }
     bool poll(NetEvent& event) override { return inner.poll(event); }
     void disconnect(uint32_t conn) override
@@ -310,9 +309,10 @@ public:
     void deliverRaw(uint32_t conn, const Bytes& bytes) { push(NetEventType::Data, conn, bytes); }
 
     void update() override {}
-    void send(uint32_t conn, const uint8_t* bytes, size_t length, SendMode mode) override
+    bool send(uint32_t conn, const uint8_t* bytes, size_t length, SendMode mode) override
     {
         sent.push_back(splitFrame(conn, bytes, length, mode));
+        return true;
     }
     bool poll(NetEvent& event) override
     {

@@ -143,9 +143,10 @@ namespace {
 struct RecordingTransport : ITransport {
     std::vector<uint32_t> sentTo;
     void update() override {}
-    void send(uint32_t connection, const uint8_t*, size_t, SendMode) override
+    bool send(uint32_t connection, const uint8_t*, size_t, SendMode) override
     {
         sentTo.push_back(connection);
+        return connection != 3;
     }
     bool poll(NetEvent&) override { return false; }
     void disconnect(uint32_t) override {}
@@ -160,8 +161,10 @@ TEST(TransportBase, SendToManySendsOncePerListedIdInOrder)
     EXPECT_FALSE(t.fansOut());
     const uint32_t ids[] = {3, 3, 5};
     const uint8_t byte = 1;
-    t.sendToMany(ids, 3, &byte, 1, SendMode::Reliable);
+    // One refused send (this transport refuses connection 3) makes the whole answer false.
+    EXPECT_FALSE(t.sendToMany(ids, 3, &byte, 1, SendMode::Reliable));
     EXPECT_EQ(t.sentTo, (std::vector<uint32_t>{3, 3, 5}));
-    t.sendToMany(ids, 0, &byte, 1, SendMode::Reliable);
-    EXPECT_EQ(t.sentTo.size(), 3u);
+    EXPECT_TRUE(t.sendToMany(ids + 2, 1, &byte, 1, SendMode::Reliable));
+    EXPECT_TRUE(t.sendToMany(ids, 0, &byte, 1, SendMode::Reliable));
+    EXPECT_EQ(t.sentTo.size(), 4u);
 }

@@ -4,9 +4,12 @@
 #include "LogCapture.h"
 #include "Net/LoopbackTransport.h"
 #include "Net/NetSession.h"
+#include "Net/TcpTransport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 
@@ -34,11 +37,13 @@ struct FakeTransport : ITransport {
     std::vector<Sent> sent;
     std::vector<Many> many;
     std::vector<uint32_t> disconnected;
+    uint32_t refused = 0; // a connection whose messages this transport does not take
 
     void update() override {}
-    void send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode) override
+    bool send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode) override
     {
         sent.push_back({connection, std::vector<uint8_t>(bytes, bytes + length)});
+        return connection != refused;
     }
     bool poll(NetEvent& event) override
     {
@@ -51,11 +56,12 @@ struct FakeTransport : ITransport {
     void disconnect(uint32_t connection) override { disconnected.push_back(connection); }
     size_t connectionCount() const override { return 0; }
     bool fansOut() const override { return fanOut; }
-    void sendToMany(const uint32_t* connections, size_t count, const uint8_t* bytes, size_t length,
+    bool sendToMany(const uint32_t* connections, size_t count, const uint8_t* bytes, size_t length,
                     SendMode) override
     {
         many.push_back({std::vector<uint32_t>(connections, connections + count),
                         std::vector<uint8_t>(bytes, bytes + length)});
+        return std::find(connections, connections + count, refused) == connections + count;
     }
 
     void push(NetEventType type, uint32_t connection, std::vector<uint8_t> data = {})
@@ -224,15 +230,39 @@ TEST_F(NetSessionTest, BroadcastOnAFanOutTransport)
     EXPECT_EQ(t.sent.size(), 1u);
 }
 
+// A message the transport does not take, for any one recipient, makes the
+// send answer false, with and without fan-out; no recipient at all is no refusal.
+TEST_F(NetSessionTest, SendsAnswerWhetherTheTransportTookTheMessage)
+{
+    for (bool fanOut : {false, true}) {
+        FakeTransport t(fanOut);
+        t.refused = 5;
+        NetSession s(&t, NetRole::Host);
+        EXPECT_TRUE(s.broadcast(3, BitWriter(), SendMode::Reliable)) << fanOut;
+        t.push(NetEventType::Connected, 2);
+        t.push(NetEventType::Connected, 5);
+        s.pump();
+        EXPECT_TRUE(s.send(2, 3, oneTrueBool(), SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.send(5, 3, SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.sendFrame(5, 3, s.frame(3, BitWriter()), SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.broadcast(3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_TRUE(s.broadcastExcept(5, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.broadcastExcept(2, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_FALSE(s.sendTo({2, 5, 7}, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_TRUE(s.sendTo({2, 7}, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+        EXPECT_TRUE(s.sendTo({}, 3, BitWriter(), SendMode::Reliable)) << fanOut;
+    }
+}
+
 TEST_F(NetSessionTest, WithoutTransport)
 {
     NetSession s(nullptr, NetRole::Client);
     EXPECT_FALSE(s.usesFanOut);
     CaptureSink log;
-    s.send(1, 1030, oneTrueBool(), SendMode::Reliable);
-    s.broadcast(1, BitWriter(), SendMode::Reliable);
-    s.sendTo({1, 2}, 1, BitWriter(), SendMode::Reliable);
-    s.fanOut({1, 2}, 1, BitWriter(), SendMode::Reliable);
+    EXPECT_FALSE(s.send(1, 1030, oneTrueBool(), SendMode::Reliable));
+    EXPECT_FALSE(s.broadcast(1, BitWriter(), SendMode::Reliable));
+    EXPECT_FALSE(s.sendTo({1, 2}, 1, BitWriter(), SendMode::Reliable));
+    EXPECT_FALSE(s.fanOut({1, 2}, 1, BitWriter(), SendMode::Reliable));
     s.disconnect(1);
     s.pump();
     EXPECT_TRUE(log.has(KE::Log::Cat::Net, KE::LogLevel::Warning,
@@ -300,4 +330,52 @@ TEST_F(NetSessionTest, RequestAndReplyOverTheLoopbackPair)
     client.pump();
     EXPECT_EQ(gone, std::vector<uint32_t>{1});
     EXPECT_TRUE(client.peers.empty());
+}
+
+// Over TCP a long body goes out in parts (id, whole bytes, the last partial
+// byte) without being framed into one buffer first; it arrives bit for bit.
+TEST_F(NetSessionTest, LongBodiesWithAPartialByteCrossTcpIntact)
+{
+    auto listener = TcpTransport::listenLoopback(0);
+    ASSERT_TRUE(listener);
+    auto link = TcpTransport::connect("127.0.0.1", listener->port());
+    ASSERT_TRUE(link);
+    NetSession host(listener.get(), NetRole::Host);
+    NetSession client(link.get(), NetRole::Client);
+    std::vector<std::vector<uint8_t>> received;
+    std::vector<uint32_t> tailBits;
+    host.on(1200, [&](uint32_t, BitReader& r) {
+        std::vector<uint8_t> bytes(r.bitsLeft() / 8 - 1); // all but the last, partial byte
+        uint32_t bits = 0;
+        r.readBytes(bytes.data(), bytes.size());
+        r.readBits(3, bits);
+        tailBits.push_back(r.bitsLeft() == 5 ? bits : 99); // then only the zero padding is left
+        received.push_back(std::move(bytes));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto pumpBoth = [&] {
+        link->update();
+        listener->update();
+        client.pump();
+        host.pump();
+        return std::chrono::steady_clock::now() < deadline;
+    };
+    while (host.peers.empty() || client.peers.empty())
+        ASSERT_TRUE(pumpBoth());
+
+    std::vector<std::vector<uint8_t>> sent;
+    for (size_t size : {size_t(10), size_t(40000), size_t(200000)}) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + size);
+        BitWriter body;
+        body.writeBytes(bytes.data(), bytes.size());
+        body.writeBits(5, 3);
+        EXPECT_TRUE(client.send(1, 1200, body, SendMode::ReliableOrdered));
+        sent.push_back(std::move(bytes));
+    }
+    while (received.size() < sent.size())
+        ASSERT_TRUE(pumpBoth());
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(tailBits, (std::vector<uint32_t>{5, 5, 5}));
 }

@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -86,6 +87,27 @@ bool eventually(F condition)
 }
 
 class SocketTest : public ke::test::LogTest {};
+
+// The inode that names this process's network namespace; 0 when unknown.
+ino_t networkNamespaceId()
+{
+    struct stat info {};
+    return stat("/proc/self/ns/net", &info) == 0 ? info.st_ino : 0;
+}
+
+// Moves this process into a network namespace of its own: through a new user
+// namespace first, which needs no privilege wherever user namespaces are
+// allowed, else directly, which needs CAP_SYS_ADMIN. Call it in a child
+// process only (a user namespace needs a single thread). True only when the
+// namespace is a different one from before.
+bool enterPrivateNetworkNamespace()
+{
+    const ino_t before = networkNamespaceId();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0 && unshare(CLONE_NEWNET) != 0)
+        return false;
+    const ino_t after = networkNamespaceId();
+    return before != 0 && after != 0 && after != before;
+}
 
 } // namespace
 
@@ -261,6 +283,10 @@ TEST(SocketHandles, MinusOneFailsEverywhere)
     EXPECT_EQ(socketConnectPoll(-1), SocketStatus::Failed);
     EXPECT_EQ(socketSend(-1, buffer, 0, n), SocketStatus::Failed);
     EXPECT_EQ(socketRecv(-1, buffer, 4, n), SocketStatus::Failed);
+    const ByteSpan outgoing{buffer, 4};
+    const MutableByteSpan incoming{buffer, 4};
+    EXPECT_EQ(socketSendParts(-1, &outgoing, 1, n), SocketStatus::Failed);
+    EXPECT_EQ(socketRecvParts(-1, &incoming, 1, n), SocketStatus::Failed);
     EXPECT_FALSE(socketWaitReadable(-1, 0));
     EXPECT_FALSE(socketBindUdp(-1, 0));
     EXPECT_FALSE(socketBindUdpTo(-1, "127.0.0.1", 0));
@@ -476,11 +502,12 @@ TEST(SocketLoopbackOnly, OtherValuesChangeNothing)
 }
 
 // In a fresh network namespace only a downed loopback interface exists: no
-// route, no gateway, no global address. Nothing can leave the machine.
+// route, no gateway, no global address. Nothing can leave the machine: the
+// queries run only once the child is inside a namespace of its own.
 TEST(SocketMachineAddresses, PrivateNetworkNamespaceHasNoRoutes)
 {
     const int status = ke::test::runInChild([] {
-        if (unshare(CLONE_NEWNET) != 0)
+        if (!enterPrivateNetworkNamespace())
             _exit(77);
         KE::Log::setConsoleEnabled(false);
         CaptureSink log;

@@ -473,6 +473,50 @@ TEST_F(TcpTransportTest, TransportPairMovesLargeMessagesBothWays)
     EXPECT_EQ(server->connectionCount(), 0u);
 }
 
+// Messages sent in parts arrive joined, and a stream of small, medium and
+// large frames arrives intact when, as a message session does, every poll
+// reuses one event: the transport takes that event's previous bytes back for
+// later frames, which must never show through.
+TEST_F(TcpTransportTest, PartsAndReusedEventsCarryEveryFrameIntact)
+{
+    auto client = TcpTransport::connect("127.0.0.1", server->port());
+    ASSERT_TRUE(client);
+    std::mt19937 rng(99);
+    auto randomBytes = [&](size_t size) {
+        std::vector<uint8_t> m(size);
+        for (auto& b : m)
+            b = static_cast<uint8_t>(rng());
+        return m;
+    };
+    std::vector<std::vector<uint8_t>> expected;
+    for (int round = 0; round < 3; ++round)
+        for (size_t size : {size_t(5), size_t(70000), size_t(0), size_t(16383), size_t(16384), size_t(2000),
+                            size_t(300001), size_t(65538), size_t(1), size_t(65538)}) {
+            std::vector<uint8_t> m = randomBytes(size);
+            // In three parts: a head, the middle and a one-byte tail (when long enough).
+            const size_t head = std::min<size_t>(size, 2);
+            const size_t tail = size > 2 ? 1 : 0;
+            const ByteSpan parts[3] = {
+                {m.data(), head}, {m.data() + head, size - head - tail}, {m.data() + size - tail, tail}};
+            EXPECT_TRUE(client->sendParts(1, parts, 3, SendMode::ReliableOrdered)) << size;
+            expected.push_back(std::move(m));
+        }
+
+    std::vector<std::vector<uint8_t>> got;
+    NetEvent reused;
+    EXPECT_TRUE(eventually([&] {
+        client->update();
+        server->update();
+        while (server->poll(reused))
+            if (reused.type == NetEventType::Data)
+                got.push_back(reused.data); // a copy: `reused` keeps its buffer
+        return got.size() >= expected.size();
+    }));
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(got[i], expected[i]) << "message " << i << " of " << expected[i].size() << " bytes";
+}
+
 TEST_F(TcpTransportTest, LocalDisconnectIsSeenByTheRemoteTransport)
 {
     auto client = TcpTransport::connect("127.0.0.1", server->port());

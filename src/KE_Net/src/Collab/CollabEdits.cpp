@@ -29,6 +29,16 @@ bool readPayload(BitReader& r, std::vector<uint8_t>& out, uint32_t n)
     return available >= n;
 }
 
+// The host has applied the edit; a relay the transport did not take leaves
+// some participants without it, which nobody would otherwise notice.
+void logRelayRefused(const char* what, uint32_t sender)
+{
+    KE_LOG(Net, Error,
+           "Collab: the transport did not take the relay of participant %u's %s for every participant — "
+           "those it missed no longer match the host's scene",
+           sender, what);
+}
+
 } // namespace
 
 void writeComponentBody(BitWriter& w, uint64_t entity, const std::vector<uint8_t>& bytes)
@@ -85,6 +95,11 @@ bool CollabSession::readStructuralBody(BitReader& r, StructuralChange& c, uint32
     return readPayload(r, c.payload, n);
 }
 
+uint32_t CollabSession::editPayloadLimit() const
+{
+    return std::min(config.maxPayloadBytes, kMaxEditPayloadBytes);
+}
+
 // Components and transforms need the entity's lock.
 bool CollabSession::mayEdit(uint64_t entity, uint32_t participant) const
 {
@@ -103,22 +118,20 @@ bool CollabSession::mayChangeStructure(const StructuralChange& change, uint32_t 
 
 bool CollabSession::sendComponents(const ComponentUpdate& update)
 {
-    if (!session || !joined || update.bytes.empty() || update.bytes.size() > config.maxPayloadBytes ||
+    if (!session || !joined || update.bytes.empty() || update.bytes.size() > editPayloadLimit() ||
         !mayEdit(update.entity, localId))
         return false;
     BitWriter w;
     if (isHost()) {
         w.writeUInt32(localId);
         writeComponentBody(w, update.entity, update.bytes);
-        sendToJoined(CollabMsg::ComponentsRelay, w, SendMode::ReliableOrdered);
-        return true;
+        return sendToJoined(CollabMsg::ComponentsRelay, w, SendMode::ReliableOrdered);
     }
     const uint32_t host = hostConnection();
     if (host == 0)
         return false;
     writeComponentBody(w, update.entity, update.bytes);
-    session->send(host, CollabMsg::ComponentsUpdate, w, SendMode::ReliableOrdered);
-    return true;
+    return session->send(host, CollabMsg::ComponentsUpdate, w, SendMode::ReliableOrdered);
 }
 
 bool CollabSession::sendTransform(const TransformDelta& delta)
@@ -129,35 +142,31 @@ bool CollabSession::sendTransform(const TransformDelta& delta)
     if (isHost()) {
         w.writeUInt32(localId);
         writeTransformBody(w, delta);
-        sendToJoined(CollabMsg::TransformRelay, w, SendMode::Unreliable);
-        return true;
+        return sendToJoined(CollabMsg::TransformRelay, w, SendMode::Unreliable);
     }
     const uint32_t host = hostConnection();
     if (host == 0)
         return false;
     writeTransformBody(w, delta);
-    session->send(host, CollabMsg::TransformUpdate, w, SendMode::Unreliable);
-    return true;
+    return session->send(host, CollabMsg::TransformUpdate, w, SendMode::Unreliable);
 }
 
 bool CollabSession::sendStructural(const StructuralChange& change)
 {
-    if (!session || !joined || change.payload.size() > config.maxPayloadBytes ||
+    if (!session || !joined || change.payload.size() > editPayloadLimit() ||
         static_cast<uint8_t>(change.kind) > kLastStructuralKind || !mayChangeStructure(change, localId))
         return false;
     BitWriter w;
     if (isHost()) {
         w.writeUInt32(localId);
         writeStructuralBody(w, change);
-        sendToJoined(CollabMsg::StructuralRelay, w, SendMode::ReliableOrdered);
-        return true;
+        return sendToJoined(CollabMsg::StructuralRelay, w, SendMode::ReliableOrdered);
     }
     const uint32_t host = hostConnection();
     if (host == 0)
         return false;
     writeStructuralBody(w, change);
-    session->send(host, CollabMsg::StructuralUpdate, w, SendMode::ReliableOrdered);
-    return true;
+    return session->send(host, CollabMsg::StructuralUpdate, w, SendMode::ReliableOrdered);
 }
 
 void CollabSession::handleComponentsUpdate(uint32_t conn, BitReader& r)
@@ -170,7 +179,7 @@ void CollabSession::handleComponentsUpdate(uint32_t conn, BitReader& r)
         return;
     }
     ComponentUpdate update;
-    if (!readComponentBody(r, update.entity, update.bytes, config.maxPayloadBytes)) {
+    if (!readComponentBody(r, update.entity, update.bytes, editPayloadLimit())) {
         KE_LOG(Net, Warning, "Collab: malformed components edit from participant %u — dropped", sender);
         return;
     }
@@ -186,7 +195,8 @@ void CollabSession::handleComponentsUpdate(uint32_t conn, BitReader& r)
     BitWriter w;
     w.writeUInt32(sender);
     writeComponentBody(w, update.entity, update.bytes);
-    sendToJoined(CollabMsg::ComponentsRelay, w, SendMode::ReliableOrdered, conn);
+    if (!sendToJoined(CollabMsg::ComponentsRelay, w, SendMode::ReliableOrdered, conn))
+        logRelayRefused("components edit", sender);
 }
 
 void CollabSession::handleTransformUpdate(uint32_t conn, BitReader& r)
@@ -227,7 +237,7 @@ void CollabSession::handleStructuralUpdate(uint32_t conn, BitReader& r)
         return;
     }
     StructuralChange change;
-    if (!readStructuralBody(r, change, config.maxPayloadBytes)) {
+    if (!readStructuralBody(r, change, editPayloadLimit())) {
         KE_LOG(Net, Warning, "Collab: malformed structural change from participant %u — dropped", sender);
         return;
     }
@@ -246,7 +256,8 @@ void CollabSession::handleStructuralUpdate(uint32_t conn, BitReader& r)
     BitWriter w;
     w.writeUInt32(sender);
     writeStructuralBody(w, change);
-    sendToJoined(CollabMsg::StructuralRelay, w, SendMode::ReliableOrdered, conn);
+    if (!sendToJoined(CollabMsg::StructuralRelay, w, SendMode::ReliableOrdered, conn))
+        logRelayRefused("structural change", sender);
 }
 
 void CollabSession::handleComponentsRelay(BitReader& r)
@@ -259,7 +270,7 @@ void CollabSession::handleComponentsRelay(BitReader& r)
     if (sender == localId)
         return;
     ComponentUpdate update;
-    if (!readComponentBody(r, update.entity, update.bytes, config.maxPayloadBytes)) {
+    if (!readComponentBody(r, update.entity, update.bytes, editPayloadLimit())) {
         KE_LOG(Net, Warning, "Collab: malformed components edit relayed from participant %u — dropped",
                sender);
         return;
@@ -296,7 +307,7 @@ void CollabSession::handleStructuralRelay(BitReader& r)
     if (sender == localId)
         return;
     StructuralChange change;
-    if (!readStructuralBody(r, change, config.maxPayloadBytes)) {
+    if (!readStructuralBody(r, change, editPayloadLimit())) {
         KE_LOG(Net, Warning, "Collab: malformed structural change relayed from participant %u", sender);
         return;
     }

@@ -168,17 +168,16 @@ bool CollabSession::isEjected(uint32_t conn) const
                        [conn](const Ejection& e) { return e.conn == conn; });
 }
 
-void CollabSession::sendToJoined(uint16_t id, const BitWriter& body, SendMode mode, uint32_t leaveOut)
+bool CollabSession::sendToJoined(uint16_t id, const BitWriter& body, SendMode mode, uint32_t leaveOut)
 {
     if (!session)
-        return;
+        return false;
     std::vector<uint32_t> targets;
     targets.reserve(connParticipants.size());
     for (const auto& [conn, participant] : connParticipants)
         if (conn != leaveOut && std::find(targets.begin(), targets.end(), conn) == targets.end())
             targets.push_back(conn);
-    if (!targets.empty())
-        session->sendTo(targets, id, body, mode);
+    return targets.empty() || session->sendTo(targets, id, body, mode);
 }
 
 } // namespace KE::Net

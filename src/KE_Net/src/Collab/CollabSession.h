@@ -8,6 +8,7 @@
 
 #include "Collab/CollabTypes.h"
 #include "Net/NetSession.h"
+#include "Net/TcpTransport.h"
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,14 @@
 
 namespace KE::Net {
 
+// The most bytes an edit's message carries besides its payload: the message
+// id (2) and, in a structural relay, the sender (4), kind (1), entity (8),
+// parent (8) and byte count (4). Every other edit message carries less.
+inline constexpr uint32_t kEditOverheadBytes = 27;
+// The largest edit payload whose every message, the host's relay included,
+// still fits one frame of the TCP transport. Edit limits are held to it.
+inline constexpr uint32_t kMaxEditPayloadBytes = TcpTransport::kDefaultMaxFrameSize - kEditOverheadBytes;
+
 class CollabSession {
 public:
     struct Config {
@@ -28,7 +37,9 @@ public:
         uint16_t maxAvatarSide = 64;
         ParticipantColor color; // all zero asks for none
         std::string clientKey;
-        uint32_t maxPayloadBytes = 67108864; // snapshot, component data, structural change
+        // Snapshot, component data, structural change; for edits, values above
+        // kMaxEditPayloadBytes count as that.
+        uint32_t maxPayloadBytes = kMaxEditPayloadBytes;
         uint32_t maxAssetBytes = 67108864;
         uint32_t chunkBytes = 262144; // 0 and 1 both mean 1
         uint64_t presenceIntervalMs = 100;
@@ -193,7 +204,8 @@ public:
     void handleLockTable(BitReader& reader);
     void handleLockQueryResult(BitReader& reader);
 
-    // Scene edits
+    // Scene edits. Each answers false when the edit is not allowed or the
+    // transport did not take it for every recipient.
     bool sendComponents(const ComponentUpdate& update);
     bool sendTransform(const TransformDelta& delta);
     bool sendStructural(const StructuralChange& change);
@@ -216,7 +228,10 @@ private:
     bool isEjected(uint32_t conn) const;
     // Host: sends to every joined participant's link but `leaveOut`. Links
     // that never joined, or were refused or removed, get nothing.
-    void sendToJoined(uint16_t id, const BitWriter& body, SendMode mode, uint32_t leaveOut = 0);
+    // True when every such link took the message (also when there is none).
+    bool sendToJoined(uint16_t id, const BitWriter& body, SendMode mode, uint32_t leaveOut = 0);
+    // The payload limit of edits: the configured one, held below the frame limit.
+    uint32_t editPayloadLimit() const;
     void sendJoinRequest(uint32_t conn);
     void rejectJoin(uint32_t conn, JoinRejectReason reason, const std::string& detail);
     void sendSnapshot(uint32_t conn, const std::string& name, const std::vector<uint8_t>& snapshot);

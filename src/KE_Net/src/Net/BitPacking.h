@@ -33,6 +33,10 @@ public:
     size_t byteSize() const { return bytes.size() + (partialBits > 0 ? 1 : 0); }
     // Appends the body (completed bytes, then the partial byte if any) to `out`.
     void appendTo(std::vector<uint8_t>& out) const;
+    // The body where it lies, for sending without a copy: the completed bytes,
+    // then the partial byte when byteSize() counts it. Valid until the next write.
+    const std::vector<uint8_t>& completedBytes() const { return bytes; }
+    const uint8_t& partialByte() const { return partial; }
 
 private:
     std::vector<uint8_t> bytes;

@@ -6,6 +6,8 @@
 // Transports have no thread: the owner calls `update` once per frame and then
 // polls; all I/O happens inside `update` and `send`.
 
+#include "Net/ByteSpan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,9 +35,25 @@ public:
 
     // Accepts, completes connects, reads, writes and runs timers; queues events.
     virtual void update() = 0;
-    // Sends or queues one message; never blocks. Unknown or unusable
-    // connections drop the message (logged at DEBUG), nothing is reported.
-    virtual void send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode) = 0;
+    // Sends or queues one message; never blocks. True when the transport took
+    // the message; false when it dropped it (an unknown or unusable
+    // connection, logged at DEBUG) or refused it (beyond its size limit,
+    // logged), so a caller never takes a lost message for a sent one.
+    virtual bool send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode) = 0;
+    // One message given as `count` parts laid end to end: the same as `send`
+    // of their concatenation. Transports that can take the parts where they
+    // lie override it to save the copy that joins them.
+    virtual bool sendParts(uint32_t connection, const ByteSpan* parts, size_t count, SendMode mode)
+    {
+        std::vector<uint8_t> joined;
+        size_t total = 0;
+        for (size_t i = 0; i < count; ++i)
+            total += parts[i].size;
+        joined.reserve(total);
+        for (size_t i = 0; i < count; ++i)
+            joined.insert(joined.end(), parts[i].data, parts[i].data + parts[i].size);
+        return send(connection, joined.data(), joined.size(), mode);
+    }
     // Moves the oldest queued event into `event`; false (event untouched) when none.
     virtual bool poll(NetEvent& event) = 0;
     // Closes the connection at once, discarding unsent data; no local event.
@@ -46,12 +64,14 @@ public:
     // True when `sendToMany` reaches several connections with one transmission.
     virtual bool fansOut() const { return false; }
     // The same message to each listed connection, in list order (duplicates
-    // are sent twice).
-    virtual void sendToMany(const uint32_t* connections, size_t count, const uint8_t* bytes, size_t length,
+    // are sent twice). True when every listed connection took it.
+    virtual bool sendToMany(const uint32_t* connections, size_t count, const uint8_t* bytes, size_t length,
                             SendMode mode)
     {
+        bool all = true;
         for (size_t i = 0; i < count; ++i)
-            send(connections[i], bytes, length, mode);
+            all = send(connections[i], bytes, length, mode) && all;
+        return all;
     }
 };
 

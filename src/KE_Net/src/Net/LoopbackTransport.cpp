@@ -41,25 +41,36 @@ LoopbackTransport* LoopbackTransport::unlink()
     return former;
 }
 
-void LoopbackTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode)
+bool LoopbackTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode)
+{
+    const ByteSpan whole{bytes, length};
+    return sendParts(connection, &whole, 1, mode);
+}
+
+bool LoopbackTransport::sendParts(uint32_t connection, const ByteSpan* parts, size_t count, SendMode)
 {
     if (connection != 1)
-        return;
+        return false;
     LoopbackTransport* target = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!linked)
-            return;
+            return false;
         target = peer;
     }
     if (!target)
-        return;
+        return false;
     NetEvent event;
     event.type = NetEventType::Data;
     event.connection = 1;
-    if (length > 0)
-        event.data.assign(bytes, bytes + length);
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+        total += parts[i].size;
+    event.data.reserve(total);
+    for (size_t i = 0; i < count; ++i)
+        event.data.insert(event.data.end(), parts[i].data, parts[i].data + parts[i].size);
     target->enqueueInbound(std::move(event));
+    return true;
 }
 
 void LoopbackTransport::enqueueInbound(NetEvent&& event)

@@ -24,7 +24,9 @@ public:
     LoopbackTransport& operator=(const LoopbackTransport&) = delete;
 
     void update() override {}
-    void send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode) override;
+    bool send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode) override;
+    // The parts are copied once, straight into the peer's event.
+    bool sendParts(uint32_t connection, const ByteSpan* parts, size_t count, SendMode mode) override;
     bool poll(NetEvent& event) override;
     void disconnect(uint32_t connection) override;
     size_t connectionCount() const override;

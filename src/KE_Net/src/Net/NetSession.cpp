@@ -40,50 +40,63 @@ std::vector<uint8_t> NetSession::frame(uint16_t id, const BitWriter& body) const
     return out;
 }
 
-void NetSession::sendFrame(uint32_t connection, uint16_t id, const std::vector<uint8_t>& frameBytes,
+bool NetSession::sendFrame(uint32_t connection, uint16_t id, const std::vector<uint8_t>& frameBytes,
                            SendMode mode)
 {
     if (!transport) {
         KE_LOG(Net, Warning, "Send of message %u dropped: session has no transport",
                static_cast<unsigned>(id));
-        return;
+        return false;
     }
     KE_LOG(Net, Trace, "msg %u out \xE2\x86\x92 conn %llu (%s)", static_cast<unsigned>(id),
            static_cast<ull>(connection), detail::logBytes(frameBytes.size()).c_str());
-    transport->send(connection, frameBytes.data(), frameBytes.size(), mode);
+    return transport->send(connection, frameBytes.data(), frameBytes.size(), mode);
 }
 
-void NetSession::send(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode)
+bool NetSession::sendBody(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode)
+{
+    const uint8_t idBytes[2] = {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8)};
+    const std::vector<uint8_t>& completed = body.completedBytes();
+    const ByteSpan parts[3] = {{idBytes, 2},
+                               {completed.data(), completed.size()},
+                               {&body.partialByte(), body.byteSize() - completed.size()}};
+    KE_LOG(Net, Trace, "msg %u out \xE2\x86\x92 conn %llu (%s)", static_cast<unsigned>(id),
+           static_cast<ull>(connection), detail::logBytes(2 + body.byteSize()).c_str());
+    return transport->sendParts(connection, parts, 3, mode);
+}
+
+bool NetSession::send(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode)
 {
     if (!transport) {
         KE_LOG(Net, Warning, "Send of message %u dropped: session has no transport",
                static_cast<unsigned>(id));
-        return;
+        return false;
     }
-    sendFrame(connection, id, frame(id, body), mode);
+    return sendBody(connection, id, body, mode);
 }
 
-void NetSession::send(uint32_t connection, uint16_t id, SendMode mode)
+bool NetSession::send(uint32_t connection, uint16_t id, SendMode mode)
 {
-    send(connection, id, BitWriter(), mode);
+    return send(connection, id, BitWriter(), mode);
 }
 
-void NetSession::broadcast(uint16_t id, const BitWriter& body, SendMode mode)
+bool NetSession::broadcast(uint16_t id, const BitWriter& body, SendMode mode)
 {
-    if (usesFanOut) {
-        fanOut(peers, id, body, mode);
-        return;
-    }
-    if (!transport || peers.empty())
-        return;
+    if (usesFanOut)
+        return fanOut(peers, id, body, mode);
+    if (!transport)
+        return false;
+    if (peers.empty())
+        return true;
     const std::vector<uint32_t> recipients = peers;
     KE_LOG(Net, Trace, "msg %u broadcast to %zu peer(s)", static_cast<unsigned>(id), recipients.size());
-    const std::vector<uint8_t> bytes = frame(id, body);
+    bool all = true;
     for (uint32_t connection : recipients)
-        sendFrame(connection, id, bytes, mode);
+        all = sendBody(connection, id, body, mode) && all;
+    return all;
 }
 
-void NetSession::broadcastExcept(uint32_t except, uint16_t id, const BitWriter& body, SendMode mode)
+bool NetSession::broadcastExcept(uint32_t except, uint16_t id, const BitWriter& body, SendMode mode)
 {
     if (usesFanOut) {
         std::vector<uint32_t> recipients;
@@ -91,52 +104,46 @@ void NetSession::broadcastExcept(uint32_t except, uint16_t id, const BitWriter& 
         for (uint32_t connection : peers)
             if (connection != except)
                 recipients.push_back(connection);
-        fanOut(recipients, id, body, mode);
-        return;
+        return fanOut(recipients, id, body, mode);
     }
     if (!transport)
-        return;
+        return false;
     const std::vector<uint32_t> recipients = peers;
-    std::vector<uint8_t> bytes;
-    bool framed = false;
-    for (uint32_t connection : recipients) {
-        if (connection == except)
-            continue;
-        if (!framed) {
-            bytes = frame(id, body);
-            framed = true;
-        }
-        sendFrame(connection, id, bytes, mode);
-    }
+    bool all = true;
+    for (uint32_t connection : recipients)
+        if (connection != except)
+            all = sendBody(connection, id, body, mode) && all;
+    return all;
 }
 
-void NetSession::sendTo(const std::vector<uint32_t>& connections, uint16_t id, const BitWriter& body,
+bool NetSession::sendTo(const std::vector<uint32_t>& connections, uint16_t id, const BitWriter& body,
                         SendMode mode)
 {
-    if (usesFanOut) {
-        fanOut(connections, id, body, mode);
-        return;
-    }
-    if (!transport || connections.empty())
-        return;
-    const std::vector<uint8_t> bytes = frame(id, body);
+    if (usesFanOut)
+        return fanOut(connections, id, body, mode);
+    if (!transport)
+        return false;
+    if (connections.empty())
+        return true;
+    bool all = true;
     for (uint32_t connection : connections)
-        sendFrame(connection, id, bytes, mode);
+        all = sendBody(connection, id, body, mode) && all;
+    return all;
 }
 
-void NetSession::fanOut(const std::vector<uint32_t>& connections, uint16_t id, const BitWriter& body,
+bool NetSession::fanOut(const std::vector<uint32_t>& connections, uint16_t id, const BitWriter& body,
                         SendMode mode)
 {
-    if (!transport || connections.empty())
-        return;
-    if (connections.size() == 1) {
-        send(connections.front(), id, body, mode);
-        return;
-    }
+    if (!transport)
+        return false;
+    if (connections.empty())
+        return true;
+    if (connections.size() == 1)
+        return send(connections.front(), id, body, mode);
     const std::vector<uint8_t> bytes = frame(id, body);
     KE_LOG(Net, Trace, "msg %u fanned out to %zu peer(s) (%s)", static_cast<unsigned>(id), connections.size(),
            detail::logBytes(bytes.size()).c_str());
-    transport->sendToMany(connections.data(), connections.size(), bytes.data(), bytes.size(), mode);
+    return transport->sendToMany(connections.data(), connections.size(), bytes.data(), bytes.size(), mode);
 }
 
 void NetSession::disconnect(uint32_t connection)

@@ -35,18 +35,21 @@ public:
     // handler counts as none.
     void on(uint16_t id, Handler handler);
 
-    void send(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode);
+    // Every send answers true when the transport took the message for each
+    // recipient (also when there were none), false when there is no
+    // transport or the transport dropped or refused it for any recipient.
+    bool send(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode);
     // A frame of only the two id bytes.
-    void send(uint32_t connection, uint16_t id, SendMode mode);
-    void broadcast(uint16_t id, const BitWriter& body, SendMode mode);
-    void broadcastExcept(uint32_t except, uint16_t id, const BitWriter& body, SendMode mode);
-    void sendTo(const std::vector<uint32_t>& connections, uint16_t id, const BitWriter& body, SendMode mode);
+    bool send(uint32_t connection, uint16_t id, SendMode mode);
+    bool broadcast(uint16_t id, const BitWriter& body, SendMode mode);
+    bool broadcastExcept(uint32_t except, uint16_t id, const BitWriter& body, SendMode mode);
+    bool sendTo(const std::vector<uint32_t>& connections, uint16_t id, const BitWriter& body, SendMode mode);
     // One transmission to several connections through the transport's sendToMany.
-    void fanOut(const std::vector<uint32_t>& connections, uint16_t id, const BitWriter& body, SendMode mode);
+    bool fanOut(const std::vector<uint32_t>& connections, uint16_t id, const BitWriter& body, SendMode mode);
 
     // The id's low byte, its high byte, then the body.
     std::vector<uint8_t> frame(uint16_t id, const BitWriter& body) const;
-    void sendFrame(uint32_t connection, uint16_t id, const std::vector<uint8_t>& frameBytes, SendMode mode);
+    bool sendFrame(uint32_t connection, uint16_t id, const std::vector<uint8_t>& frameBytes, SendMode mode);
 
     // Closes one connection from this side and forgets the peer at once;
     // onDisconnect is not called (the transport reports no local close).
@@ -66,6 +69,9 @@ public:
     std::vector<uint32_t> peers;
 
 private:
+    // Hands the id and the body to the transport as parts, without framing
+    // them into one buffer first.
+    bool sendBody(uint32_t connection, uint16_t id, const BitWriter& body, SendMode mode);
     void dispatch(uint32_t connection, const std::vector<uint8_t>& bytes);
 };
 

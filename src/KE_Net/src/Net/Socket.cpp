@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace KE::Net {
@@ -393,6 +394,28 @@ SocketStatus socketSend(int socket, const void* bytes, size_t length, size_t& se
     return SocketStatus::Ok;
 }
 
+SocketStatus socketSendParts(int socket, const ByteSpan* parts, size_t count, size_t& sent)
+{
+    sent = 0;
+    if (socket < 0 || count > kMaxSocketParts)
+        return SocketStatus::Failed;
+    iovec vectors[kMaxSocketParts];
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (parts[i].size > 0)
+            vectors[used++] = iovec{const_cast<uint8_t*>(parts[i].data), parts[i].size};
+    if (used == 0)
+        return SocketStatus::Ok;
+    msghdr message{};
+    message.msg_iov = vectors;
+    message.msg_iovlen = used;
+    const ssize_t n = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    if (n < 0)
+        return detail::statusFromErrno(errno);
+    sent = static_cast<size_t>(n);
+    return SocketStatus::Ok;
+}
+
 SocketStatus socketRecv(int socket, void* buffer, size_t size, size_t& received)
 {
     received = 0;
@@ -401,6 +424,30 @@ SocketStatus socketRecv(int socket, void* buffer, size_t size, size_t& received)
     if (size == 0)
         return SocketStatus::Ok;
     const ssize_t n = ::recv(socket, buffer, size, 0);
+    if (n < 0)
+        return detail::statusFromErrno(errno);
+    if (n == 0)
+        return SocketStatus::Closed;
+    received = static_cast<size_t>(n);
+    return SocketStatus::Ok;
+}
+
+SocketStatus socketRecvParts(int socket, const MutableByteSpan* parts, size_t count, size_t& received)
+{
+    received = 0;
+    if (socket < 0 || count > kMaxSocketParts)
+        return SocketStatus::Failed;
+    iovec vectors[kMaxSocketParts];
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (parts[i].size > 0)
+            vectors[used++] = iovec{parts[i].data, parts[i].size};
+    if (used == 0)
+        return SocketStatus::Ok;
+    msghdr message{};
+    message.msg_iov = vectors;
+    message.msg_iovlen = used;
+    const ssize_t n = ::recvmsg(socket, &message, 0);
     if (n < 0)
         return detail::statusFromErrno(errno);
     if (n == 0)

@@ -6,6 +6,8 @@
 // may be called from any thread. A socket is an int handle; -1 means none and
 // every function given -1 answers false, Failed, 0 or -1 without a system call.
 
+#include "Net/ByteSpan.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +64,16 @@ SocketStatus socketConnectPoll(int socket);
 int socketCreateListenerDualStack(uint16_t port, int backlog);
 int socketCreateListenerLoopback(uint16_t port, int backlog);
 SocketStatus socketSend(int socket, const void* bytes, size_t length, size_t& sent);
+// The most parts one gathered send or scattered receive takes; more fail
+// without a system call.
+inline constexpr size_t kMaxSocketParts = 64;
+// One send of the parts laid end to end, taken from where they lie (a
+// gathered write); `sent` counts across the parts.
+SocketStatus socketSendParts(int socket, const ByteSpan* parts, size_t count, size_t& sent);
 SocketStatus socketRecv(int socket, void* buffer, size_t size, size_t& received);
+// One receive that fills the parts in order (a scattered read); `received`
+// counts across them.
+SocketStatus socketRecvParts(int socket, const MutableByteSpan* parts, size_t count, size_t& received);
 bool socketWaitReadable(int socket, int milliseconds);
 
 // Datagram sockets

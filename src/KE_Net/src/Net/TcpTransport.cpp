@@ -6,7 +6,9 @@
 #include "Net/NetLog.h"
 #include "Net/Socket.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace KE::Net {
 
@@ -16,7 +18,25 @@ using ull = unsigned long long;
 
 constexpr const char* kDash = "\xE2\x80\x94";
 constexpr int kListenBacklog = 16;
+// The read buffer of a connection, and the least one read asks for.
+constexpr size_t kInboxBytes = 65536;
 constexpr size_t kReadChunk = 16384;
+// A frame at least this long that is not whole in the read buffer is read
+// straight into a buffer of its own; shorter ones wait in the read buffer.
+constexpr uint32_t kDirectFrameBytes = 16384;
+// Its buffer starts this large (or as large as the frame) and grows with
+// what arrives, so a prefix alone cannot make the transport hold much memory.
+constexpr size_t kFrameStartBytes = 262144;
+// Frames shorter than this are joined in the outbox and sent as one buffer:
+// below it, a copy costs less than gathering the parts.
+constexpr size_t kGatherFrameBytes = 16384;
+// Buffers that events give back through poll are reused for later frames, so
+// a steady stream neither allocates nor clears memory for each one (freeing a
+// burst of them would also make the allocator hand memory back to the system
+// only to fault it in again). Kept: buffers of moderate size, up to a total.
+constexpr size_t kSpareBufferMinBytes = 1024;
+constexpr size_t kSpareBufferMaxBytes = 262144;
+constexpr size_t kSpareTotalBytes = 4194304;
 
 // A listener that cannot accept (out of descriptors, for instance) fails on
 // every update; one warning per five seconds for the whole process is enough.
@@ -153,49 +173,96 @@ void TcpTransport::serviceConnection(uint32_t id, Conn& conn)
         KE_LOG(Net, Info, "TCP connect established (conn %llu)", static_cast<ull>(id));
     }
 
-    // Read while the buffer fills, but stop once the inbox is certain to hold
-    // a whole frame (or a length beyond the limit): what else the peer has
-    // sent waits in the system's buffer for the next update, so a peer that
-    // never stops sending can neither hold this update nor grow the inbox
-    // without bound.
-    // Each chunk is received straight into the inbox's tail.
-    const size_t inboxCap = static_cast<size_t>(maxFrameSize) + 4;
-    SocketStatus status = SocketStatus::Ok;
-    for (;;) {
-        const size_t before = conn.inbox.size();
-        conn.inbox.resize(before + kReadChunk);
-        size_t received = 0;
-        status = socketRecv(conn.socket, conn.inbox.data() + before, kReadChunk, received);
-        conn.inbox.resize(before + received);
-        if (status != SocketStatus::Ok || received < kReadChunk || conn.inbox.size() > inboxCap)
-            break;
-    }
-
+    const SocketStatus status = receive(id, conn);
+    if (!conn.alive)
+        return;
     if (status == SocketStatus::Closed || status == SocketStatus::Failed) {
         if (status == SocketStatus::Closed)
             KE_LOG(Net, Info, "TCP peer closed the connection (conn %llu)", static_cast<ull>(id));
         else
             KE_LOG(Net, Warning, "TCP receive error, dropping connection %llu", static_cast<ull>(id));
-        extractFrames(id, conn);
-        if (conn.alive && !conn.inbox.empty())
+        const size_t partial = conn.inFrame ? 4 + conn.frameFilled : conn.inboxEnd - conn.inboxStart;
+        if (partial > 0)
             KE_LOG(Net, Debug, "  discarding %s of a partially received frame (conn %llu)",
-                   detail::logBytes(conn.inbox.size()).c_str(), static_cast<ull>(id));
-        conn.inbox.clear();
+                   detail::logBytes(partial).c_str(), static_cast<ull>(id));
         dropConnection(id, conn);
         return;
     }
+    flushOutput(id, conn);
+}
 
-    extractFrames(id, conn);
-    if (conn.alive)
-        flushOutput(id, conn);
+// Reads until the socket has no more bytes, but stops once this update has read more
+// than one largest frame: what else the peer has sent waits in the system's
+// buffer for the next update, so a peer that never stops sending can neither
+// hold this update nor make it queue without bound. Small frames are taken
+// out of the read buffer; the rest of a large one is received straight into
+// its own buffer, which becomes the event's data.
+SocketStatus TcpTransport::receive(uint32_t id, Conn& conn)
+{
+    if (conn.inbox.empty())
+        conn.inbox.resize(kInboxBytes);
+    const size_t budget = static_cast<size_t>(maxFrameSize) + 4;
+    size_t taken = 0;
+    for (;;) {
+        MutableByteSpan parts[2];
+        if (conn.inFrame) {
+            if (conn.frameFilled == conn.frame.size()) {
+                const size_t grown = std::max(conn.frameFilled * 2, conn.frameFilled + kInboxBytes);
+                conn.frame.resize(std::min<size_t>(conn.frameLength, grown));
+            }
+            parts[0] = {conn.frame.data() + conn.frameFilled, conn.frame.size() - conn.frameFilled};
+            // The next prefix comes with the end of the frame, in the same read.
+            if (conn.frame.size() == conn.frameLength)
+                parts[1] = {conn.inbox.data(), 4};
+        } else {
+            if (conn.inboxStart > 0) {
+                std::memmove(conn.inbox.data(), conn.inbox.data() + conn.inboxStart,
+                             conn.inboxEnd - conn.inboxStart);
+                conn.inboxEnd -= conn.inboxStart;
+                conn.inboxStart = 0;
+            }
+            // After a large frame only the next prefix is read into the
+            // buffer, so a large frame behind it is not read there and copied.
+            const bool prefixOnly = conn.afterLargeFrame && conn.inboxEnd == 0;
+            const size_t room = conn.inboxEnd > kInboxBytes ? 0 : kInboxBytes - conn.inboxEnd;
+            parts[0] = {conn.inbox.data() + conn.inboxEnd,
+                        prefixOnly ? 4
+                                   : std::min(room, std::max(kReadChunk, budget - std::min(budget, taken)))};
+        }
+        const size_t want = parts[0].size + parts[1].size;
+        if (want == 0)
+            return SocketStatus::Ok;
+        size_t received = 0;
+        const SocketStatus status = socketRecvParts(conn.socket, parts, 2, received);
+        if (status != SocketStatus::Ok)
+            return status;
+        taken += received;
+        if (conn.inFrame) {
+            const size_t intoFrame = std::min(received, parts[0].size);
+            conn.frameFilled += intoFrame;
+            conn.inboxEnd = received - intoFrame;
+            if (conn.frameFilled == conn.frameLength)
+                finishFrame(id, conn);
+        } else {
+            conn.inboxEnd += received;
+        }
+        if (!conn.inFrame) {
+            extractFrames(id, conn);
+            if (!conn.alive)
+                return SocketStatus::Failed;
+        }
+        // A short read does not mean the socket is empty: on loopback the
+        // rest of a frame often arrives during the read that takes the start.
+        if (taken > budget)
+            return SocketStatus::Ok;
+    }
 }
 
 void TcpTransport::extractFrames(uint32_t id, Conn& conn)
 {
-    size_t offset = 0;
-    const size_t available = conn.inbox.size();
-    while (conn.alive && available - offset >= 4) {
-        const uint32_t length = get32(conn.inbox.data() + offset);
+    while (conn.inboxEnd - conn.inboxStart >= 4) {
+        const uint8_t* at = conn.inbox.data() + conn.inboxStart;
+        const uint32_t length = get32(at);
         if (length > maxFrameSize) {
             KE_LOG(Net, Warning,
                    "TCP frame prefix claims %s (limit %s) on conn %llu %s corrupt stream or hostile peer; "
@@ -203,24 +270,75 @@ void TcpTransport::extractFrames(uint32_t id, Conn& conn)
                    "connection",
                    detail::logBytes(length).c_str(), detail::logBytes(maxFrameSize).c_str(),
                    static_cast<ull>(id), kDash);
-            conn.inbox.clear();
+            conn.inboxStart = conn.inboxEnd = 0;
             dropConnection(id, conn);
             return;
         }
-        if (available - offset - 4 < length)
-            break;
-        NetEvent event;
-        event.type = NetEventType::Data;
-        event.connection = id;
-        const uint8_t* payload = conn.inbox.data() + offset + 4;
-        event.data.assign(payload, payload + length);
-        KE_LOG(Net, Trace, "TCP frame in: %s (conn %llu)", detail::logBytes(length).c_str(),
-               static_cast<ull>(id));
-        events.push_back(std::move(event));
-        offset += 4 + static_cast<size_t>(length);
+        const size_t available = conn.inboxEnd - conn.inboxStart - 4;
+        conn.afterLargeFrame = false;
+        if (available >= length) {
+            NetEvent event;
+            event.type = NetEventType::Data;
+            event.connection = id;
+            event.data = takeSpareBuffer(length);
+            event.data.assign(at + 4, at + 4 + length);
+            KE_LOG(Net, Trace, "TCP frame in: %s (conn %llu)", detail::logBytes(length).c_str(),
+                   static_cast<ull>(id));
+            events.push_back(std::move(event));
+            conn.inboxStart += 4 + static_cast<size_t>(length);
+            continue;
+        }
+        if (length >= kDirectFrameBytes || 4 + static_cast<size_t>(length) > kInboxBytes) {
+            // A reused buffer already as long as the frame needs no clearing.
+            conn.frame = takeSpareBuffer(length);
+            conn.frame.resize(std::min<size_t>(length, std::max(available + kInboxBytes, kFrameStartBytes)));
+            if (available > 0)
+                std::memcpy(conn.frame.data(), at + 4, available);
+            conn.frameFilled = available;
+            conn.frameLength = length;
+            conn.inFrame = true;
+            conn.inboxStart = conn.inboxEnd;
+        }
+        break;
     }
-    if (offset > 0)
-        conn.inbox.erase(conn.inbox.begin(), conn.inbox.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (conn.inboxStart == conn.inboxEnd)
+        conn.inboxStart = conn.inboxEnd = 0;
+}
+
+void TcpTransport::finishFrame(uint32_t id, Conn& conn)
+{
+    NetEvent event;
+    event.type = NetEventType::Data;
+    event.connection = id;
+    event.data = std::move(conn.frame);
+    conn.frame = {};
+    conn.frameFilled = 0;
+    conn.frameLength = 0;
+    conn.inFrame = false;
+    conn.afterLargeFrame = true;
+    KE_LOG(Net, Trace, "TCP frame in: %s (conn %llu)", detail::logBytes(event.data.size()).c_str(),
+           static_cast<ull>(id));
+    events.push_back(std::move(event));
+}
+
+std::vector<uint8_t> TcpTransport::takeSpareBuffer(size_t length)
+{
+    if (spareBuffers.empty() || spareBuffers.back().capacity() < length)
+        return {};
+    std::vector<uint8_t> buffer = std::move(spareBuffers.back());
+    spareBuffers.pop_back();
+    spareBytes -= buffer.capacity();
+    return buffer;
+}
+
+void TcpTransport::keepSpareBuffer(std::vector<uint8_t>&& buffer)
+{
+    const size_t capacity = buffer.capacity();
+    if (capacity < kSpareBufferMinBytes || capacity > kSpareBufferMaxBytes ||
+        spareBytes + capacity > kSpareTotalBytes)
+        return;
+    spareBytes += capacity;
+    spareBuffers.push_back(std::move(buffer));
 }
 
 void TcpTransport::flushOutput(uint32_t id, Conn& conn)
@@ -230,7 +348,10 @@ void TcpTransport::flushOutput(uint32_t id, Conn& conn)
         const SocketStatus status = socketSend(conn.socket, conn.outbox.data() + conn.outboxSent,
                                                conn.outbox.size() - conn.outboxSent, sent);
         if (status == SocketStatus::Ok) {
+            const bool full = sent < conn.outbox.size() - conn.outboxSent;
             conn.outboxSent += sent;
+            if (full)
+                break; // the socket took what it had room for
             continue;
         }
         const size_t unsent = conn.outbox.size() - conn.outboxSent;
@@ -246,10 +367,6 @@ void TcpTransport::flushOutput(uint32_t id, Conn& conn)
     if (conn.outboxSent >= conn.outbox.size()) {
         conn.outbox.clear();
         conn.outboxSent = 0;
-    } else if (conn.outboxSent > conn.outbox.size() / 2) {
-        conn.outbox.erase(conn.outbox.begin(),
-                          conn.outbox.begin() + static_cast<std::ptrdiff_t>(conn.outboxSent));
-        conn.outboxSent = 0;
     }
 }
 
@@ -263,35 +380,87 @@ void TcpTransport::dropConnection(uint32_t id, Conn& conn)
     queueEvent(NetEventType::Disconnected, id);
 }
 
-void TcpTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode)
+bool TcpTransport::send(uint32_t connection, const uint8_t* bytes, size_t length, SendMode mode)
 {
+    const ByteSpan whole{bytes, length};
+    return sendParts(connection, &whole, 1, mode);
+}
+
+bool TcpTransport::sendParts(uint32_t connection, const ByteSpan* parts, size_t count, SendMode)
+{
+    size_t length = 0;
+    for (size_t i = 0; i < count; ++i)
+        length += parts[i].size;
     const auto found = conns.find(connection);
     if (found == conns.end() || !found->second.alive) {
         KE_LOG(Net, Debug, "TCP send dropped: connection %llu is %s (%s)", static_cast<ull>(connection),
                found == conns.end() ? "unknown" : "no longer alive", detail::logBytes(length).c_str());
-        return;
+        return false;
     }
     if (length > maxFrameSize) {
         KE_LOG(Net, Error, "TCP send refused: %s exceeds the %s frame limit (conn %llu)",
                detail::logBytes(length).c_str(), detail::logBytes(maxFrameSize).c_str(),
                static_cast<ull>(connection));
-        return;
+        return false;
     }
     Conn& conn = found->second;
     KE_LOG(Net, Trace, "TCP frame out: %s (conn %llu)", detail::logBytes(length).c_str(),
            static_cast<ull>(connection));
-    putU32(conn.outbox, static_cast<uint32_t>(length));
-    if (length > 0)
-        conn.outbox.insert(conn.outbox.end(), bytes, bytes + length);
-    if (!conn.connecting)
+    const uint8_t prefix[4] = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                               static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    size_t skip = 0; // bytes of the frame the socket took at once
+    const bool direct = !conn.connecting && conn.outboxSent >= conn.outbox.size() &&
+                        count < kMaxSocketParts && 4 + length >= kGatherFrameBytes;
+    if (direct) {
+        ByteSpan gathered[kMaxSocketParts];
+        gathered[0] = {prefix, 4};
+        std::copy(parts, parts + count, gathered + 1);
+        const SocketStatus status = socketSendParts(conn.socket, gathered, count + 1, skip);
+        if (status == SocketStatus::Failed || status == SocketStatus::Closed) {
+            KE_LOG(Net, Warning, "TCP send failed, marking connection dead (%s unsent)",
+                   detail::logBytes(4 + length).c_str());
+            dropConnection(connection, conn);
+            return false;
+        }
+        if (skip == 4 + length)
+            return true;
+    }
+    // Queue what the socket did not take, behind what was queued before. The
+    // sent front of the outbox is dropped only when the outbox would have to
+    // grow and at least half of it is sent: a burst that drains in full is
+    // never moved, and no byte is moved more than about once.
+    const size_t more = 4 + length - skip;
+    if (conn.outboxSent > 0 && conn.outbox.size() + more > conn.outbox.capacity() &&
+        conn.outboxSent >= conn.outbox.size() / 2) {
+        conn.outbox.erase(conn.outbox.begin(),
+                          conn.outbox.begin() + static_cast<std::ptrdiff_t>(conn.outboxSent));
+        conn.outboxSent = 0;
+    }
+    auto queue = [&](const uint8_t* bytes, size_t size) {
+        const size_t dropped = std::min(skip, size);
+        skip -= dropped;
+        if (size > dropped)
+            conn.outbox.insert(conn.outbox.end(), bytes + dropped, bytes + size);
+    };
+    queue(prefix, 4);
+    for (size_t i = 0; i < count; ++i)
+        queue(parts[i].data, parts[i].size);
+    // After a direct write the socket is full; the next update goes on.
+    if (!direct && !conn.connecting)
         flushOutput(connection, conn);
+    return conn.alive;
 }
 
 bool TcpTransport::poll(NetEvent& event)
 {
     if (events.empty())
         return false;
-    event = std::move(events.front());
+    NetEvent& next = events.front();
+    event.type = next.type;
+    event.connection = next.connection;
+    // The caller's previous bytes are kept for a later frame.
+    event.data.swap(next.data);
+    keepSpareBuffer(std::move(next.data));
     events.pop_front();
     return true;
 }
