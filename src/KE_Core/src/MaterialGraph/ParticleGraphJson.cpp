@@ -11,8 +11,8 @@ namespace KE {
 namespace {
 
 using json = nlohmann::json;
-using KestrixCode::jsonio::floatArray;
 using KE::finiteJsonNumber;
+using KestrixCode::jsonio::floatArray;
 using KestrixCode::jsonio::Reader;
 
 constexpr int kFormatVersion = 1;
