@@ -17,8 +17,9 @@ protected:
     entt::entity canvas(float width, float height, entt::entity parent = entt::null)
     {
         const entt::entity e = world.createEntity("Canvas");
-        if (parent != entt::null)
+        if (parent != entt::null) {
             EXPECT_TRUE(world.reparentEntity(e, parent));
+        }
         world.addComponent(e, UICanvasComponent{width, height, 0, true});
         return e;
     }
@@ -26,8 +27,9 @@ protected:
     entt::entity element(entt::entity parent, glm::vec2 position, glm::vec2 size, int32_t layer = 0)
     {
         const entt::entity e = world.createEntity("Element");
-        if (parent != entt::null)
+        if (parent != entt::null) {
             EXPECT_TRUE(world.reparentEntity(e, parent));
+        }
         UIElementComponent el;
         el.position = position;
         el.size = size;
