@@ -24,6 +24,8 @@ PACKAGES=(
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   # the Material Icons font and its name-to-code-point list, embedded into the core library
   fonts-material-design-icons-iconfont
+  # the UI faces (Roboto Condensed) and the scene UI atlas's pixel font, embedded likewise
+  fonts-roboto-unhinted fonts-proggy
   # what SDL3 needs to build
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxkbcommon-dev
   libxfixes-dev libxinerama-dev libxxf86vm-dev libasound2-dev libpulse-dev libdbus-1-dev

@@ -150,7 +150,7 @@ TEST_F(SplashScreenTest, StatusKeepsOrClampsProgressAndIsIgnoredWhileClosed)
     // Widths: glyph advances added up; code points the face lacks count nothing.
     const auto& face = splash.smallFont();
     const float ab = splash.textWidth(face, "AB");
-    EXPECT_FLOAT_EQ(ab, face.font.glyph('A')->advance + face.font.glyph('B')->advance);
+    EXPECT_FLOAT_EQ(ab, face.font.glyph('A')->xadvance + face.font.glyph('B')->xadvance);
     EXPECT_FLOAT_EQ(splash.textWidth(face, "A\xE4\xB8\xAD"
                                            "B"),
                     ab);

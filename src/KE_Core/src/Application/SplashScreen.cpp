@@ -3,6 +3,7 @@
 #include "Application/SplashScreen.h"
 
 #include "Diagnostics/Log.h"
+#include "UIWidget/UIFonts.h"
 #include "Window/WindowEnvironment.h"
 
 #include <SDL3/SDL.h>

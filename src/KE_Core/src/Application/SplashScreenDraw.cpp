@@ -2,6 +2,7 @@
 // frame, in pixels, and the BMP dump of each drawn frame.
 
 #include "Application/SplashScreen.h"
+#include "UIWidget/UIUtf8.h"
 
 #include <SDL3/SDL.h>
 
@@ -65,8 +66,8 @@ float SplashScreen::textWidth(const Face& face, const std::string& str) const
     size_t offset = 0;
     while (offset < str.size()) {
         const BakedGlyph* glyph = face.font.glyph(uiUtf8Decode(str, offset));
-        if (glyph && (glyph->advance > 0.0f || glyph->x1 > glyph->x0))
-            width += glyph->advance;
+        if (glyph)
+            width += glyph->xadvance;
     }
     return width;
 }
@@ -91,7 +92,7 @@ float SplashScreen::text(const Face& face, const std::string& str, uint8_t r, ui
             const SDL_FRect dst{pen + glyph->xoff, y + glyph->yoff, w, h};
             SDL_RenderTexture(renderer, face.texture, &src, &dst);
         }
-        pen += glyph->advance;
+        pen += glyph->xadvance;
     }
     SDL_SetTextureAlphaMod(face.texture, 255);
     return pen - x;
