@@ -101,7 +101,17 @@ size_t liveEntities(const KestrixWorld& world)
     return world.registry.storage<entt::entity>()->in_use();
 }
 
-bool cacheReusable(const TransformComponent& t)
+// a · b, column by column as glm computes it. Local to this file so the
+// compiler inlines it: the walks do one per transform.
+inline glm::mat4 multiply(const glm::mat4& a, const glm::mat4& b)
+{
+    glm::mat4 r;
+    for (int c = 0; c < 4; ++c)
+        r[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2] + a[3] * b[c][3];
+    return r;
+}
+
+inline bool cacheReusable(const TransformComponent& t)
 {
     return t.localCacheValid && t.cachedPosition == t.position && t.cachedRotation == t.rotation &&
            t.cachedScale == t.scale;
@@ -109,7 +119,7 @@ bool cacheReusable(const TransformComponent& t)
 
 // Reuses the cached local matrix or recomputes and stores it; true when it
 // had to recompute.
-bool refreshLocal(TransformComponent& t)
+inline bool refreshLocal(TransformComponent& t)
 {
     if (cacheReusable(t))
         return false;
@@ -121,13 +131,13 @@ bool refreshLocal(TransformComponent& t)
     return true;
 }
 
-TransformComponent* findIn(TransformStorage& storage, entt::entity e)
+inline TransformComponent* findIn(TransformStorage& storage, entt::entity e)
 {
     const size_t pos = storage.find(e);
     return pos == TransformStorage::npos ? nullptr : &storage.element_at(pos);
 }
 
-HierarchyComponent* findIn(HierarchyStorage& storage, entt::entity e)
+inline HierarchyComponent* findIn(HierarchyStorage& storage, entt::entity e)
 {
     const size_t pos = storage.find(e);
     return pos == HierarchyStorage::npos ? nullptr : &storage.element_at(pos);
@@ -146,7 +156,7 @@ State& stateOf(KestrixWorld& world)
 class Walker {
 public:
     Walker(KestrixWorld& world, State& state)
-        : world_(world), state_(state), transforms_(world.registry.storage<TransformComponent>()),
+        : state_(state), transforms_(world.registry.storage<TransformComponent>()),
           hierarchy_(world.registry.storage<HierarchyComponent>())
     {
         const size_t slots = world.registry.storage<entt::entity>().size();
@@ -169,10 +179,14 @@ public:
         std::vector<detail::TransformWalkFrame>& stack = state_.stack;
         stack.clear();
         stack.push_back({start, parent});
-        auto& registry = world_.registry;
         while (!stack.empty()) {
             const detail::TransformWalkFrame frame = stack.back();
             stack.pop_back();
+            // Dead or stale handles have neither component: nothing to write or hand on.
+            TransformComponent* t = findIn(transforms_, frame.entity);
+            const HierarchyComponent* h = findIn(hierarchy_, frame.entity);
+            if (!t && !h)
+                continue;
             uint32_t& mark = state_.marks[entt::to_entity(frame.entity)];
             if (mark == state_.generation) {
                 if (firstReport(HierarchyFault::Revisit))
@@ -186,14 +200,13 @@ public:
             }
             mark = state_.generation;
             const glm::mat4* handed = frame.parent;
-            if (TransformComponent* t = findIn(transforms_, frame.entity)) {
+            if (t) {
                 write(*t, *frame.parent);
                 handed = &t->worldMatrix;
             }
-            if (const HierarchyComponent* h = findIn(hierarchy_, frame.entity))
+            if (h)
                 for (auto child = h->children.rbegin(); child != h->children.rend(); ++child)
-                    if (registry.valid(*child))
-                        stack.push_back({*child, handed});
+                    stack.push_back({*child, handed});
         }
     }
 
@@ -215,12 +228,11 @@ private:
     {
         if (refreshLocal(t))
             ++recomputedLocal;
-        t.worldMatrix = parent * t.localMatrixCache;
+        t.worldMatrix = multiply(parent, t.localMatrixCache);
         t.dirty = false;
         ++written;
     }
 
-    KestrixWorld& world_;
     State& state_;
     TransformStorage& transforms_;
     HierarchyStorage& hierarchy_;
@@ -432,7 +444,7 @@ glm::mat4 worldMatrixOf(KestrixWorld& world, entt::entity entity)
     glm::mat4 m = kIdentity;
     for (size_t i = length; i > 0; --i)
         if (const TransformComponent* t = chain[i - 1].transform)
-            m = m * cachedLocalMatrix(*t);
+            m = multiply(m, cachedLocalMatrix(*t));
     return m;
 }
 

@@ -2,22 +2,14 @@
 
 #include "JobSystem/ParallelFor.h"
 
-#include <glm/vec3.hpp>
-
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 namespace KE::detail {
 
 namespace {
 
 std::atomic<size_t> g_parallelScanMinimum{8192};
-
-bool sameBits(const glm::vec3& a, const glm::vec3& b)
-{
-    return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0;
-}
 
 // Positions [begin, end) of the storage, from the last to the first.
 void scanRange(entt::storage<TransformComponent>& transforms, size_t begin, size_t end, bool compareCache,
@@ -34,16 +26,6 @@ void scanRange(entt::storage<TransformComponent>& transforms, size_t begin, size
 }
 
 } // namespace
-
-bool transformChanged(const TransformComponent& t, bool compareCache)
-{
-    if (t.dirty)
-        return true;
-    if (!compareCache)
-        return false;
-    return !t.localCacheValid || !sameBits(t.position, t.cachedPosition) ||
-           !sameBits(t.rotation, t.cachedRotation) || !sameBits(t.scale, t.cachedScale);
-}
 
 void scanDirtyTransforms(entt::storage<TransformComponent>& transforms, bool compareCache,
                          TransformScanBuffers& buffers, std::vector<entt::entity>& out)

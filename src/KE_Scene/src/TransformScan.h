@@ -7,7 +7,10 @@
 
 #include <entt/entt.hpp>
 
+#include <glm/vec3.hpp>
+
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace KE::detail {
@@ -23,7 +26,18 @@ struct TransformScanBuffers {
 // True when the transform must be propagated: its `dirty` is set, or (with
 // `compareCache`) its cache is not valid or any of position, rotation and
 // scale differs bit for bit from the values the cache was made from.
-bool transformChanged(const TransformComponent& transform, bool compareCache);
+inline bool transformChanged(const TransformComponent& t, bool compareCache)
+{
+    if (t.dirty)
+        return true;
+    if (!compareCache)
+        return false;
+    const auto sameBits = [](const glm::vec3& a, const glm::vec3& b) {
+        return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0;
+    };
+    return !t.localCacheValid || !sameBits(t.position, t.cachedPosition) ||
+           !sameBits(t.rotation, t.cachedRotation) || !sameBits(t.scale, t.cachedScale);
+}
 
 // Empties `out`, then appends the entity of every changed transform, walking
 // the storage from its last element to its first, and sets `dirty` on each.
