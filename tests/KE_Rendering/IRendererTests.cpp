@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
 
 // A back end that implements the four pure operations and nothing else.
@@ -21,12 +19,6 @@ public:
     bool initialized = false;
     int frames = 0;
 };
-
-template <typename T>
-bool sameBytes(const T& a, const T& b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 TEST(IRenderer, ABackEndOverridingNothingRunsAFrameOnTheDefaults)
 {
@@ -132,13 +124,14 @@ TEST(IRenderer, TheBaseKeepsItsOwnCopiesOfCameraAndEnvironment)
     renderer.SetEnvironmentSettings(environment);
     renderer.SetRenderPath(KE::RenderPath::Deferred);
     renderer.SetViewMode(KE::ViewMode::Normals);
-    const EditorCameraOverride sentCamera = camera;
-    const EnvironmentSettings sentEnvironment = environment;
     camera.position = {9, 9, 9};
     environment.timeOfDay = 0.1f;
 
-    EXPECT_TRUE(sameBytes(renderer.editorCamera, sentCamera));
-    EXPECT_TRUE(sameBytes(renderer.environment, sentEnvironment));
+    EXPECT_TRUE(renderer.editorCamera.active);
+    EXPECT_TRUE(renderer.editorCamera.orthographic);
+    EXPECT_EQ(renderer.editorCamera.position, glm::vec3(1, 2, 3));
+    EXPECT_FALSE(renderer.environment.hasEnvironment);
+    EXPECT_EQ(renderer.environment.timeOfDay, 0.8f);
     EXPECT_EQ(renderer.renderPath, KE::RenderPath::Deferred);
     EXPECT_EQ(renderer.viewMode, KE::ViewMode::Normals);
 

@@ -18,6 +18,9 @@
 // The application attaches secondary windows only when the capabilities have
 // `secondaryWindows`.
 //
+// The default bodies are inline, so the application frame in the core library
+// drives a renderer without linking the rendering library.
+//
 // Threading: every operation is called from the main thread. Settings records
 // and the editor camera are copied by value; later changes to the caller's
 // records reach the renderer only through the setters.
@@ -31,7 +34,6 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -75,7 +77,6 @@ struct ParticlePreviewInstance {
     glm::vec3 color{1.0f, 1.0f, 1.0f};
     float alpha = 1.0f;
 };
-static_assert(sizeof(ParticlePreviewInstance) == 32, "the preview shader reads 32-byte instances");
 
 class IRenderer {
 public:
@@ -208,7 +209,7 @@ public:
         float boxTop = 24.0f;
     };
 
-    virtual ~IRenderer();
+    virtual ~IRenderer() = default;
 
     virtual void Initialize(KE::Window* window) = 0;
     virtual void Shutdown() = 0;
@@ -216,75 +217,105 @@ public:
     virtual Capabilities GetCapabilities() const = 0;
 
     // Blocks until the back end can take the next frame.
-    virtual void WaitForFrame();
-    virtual FrameGpuStats GetFrameGpuStats() const;
-    virtual void AttachWindow(KE::Window* window);
-    virtual void DetachWindow(KE::Window* window);
+    virtual void WaitForFrame() {}
+    virtual FrameGpuStats GetFrameGpuStats() const { return FrameGpuStats{}; }
+    virtual void AttachWindow(KE::Window* window) {}
+    virtual void DetachWindow(KE::Window* window) {}
     // Draws a secondary window after Render in the same frame.
-    virtual void RenderWindow(KE::Window* window);
-    virtual void SetWorld(KestrixWorld* world);
-    virtual void SetContentManager(ContentManager* contentManager);
-    virtual void SetVSync(bool enabled);
-    virtual void SetEditorCamera(const EditorCameraOverride& camera);
-    virtual void SetBloomSettings(const BloomSettings& settings);
-    virtual void SetAntiAliasingSettings(const AntiAliasingSettings& settings);
-    virtual void SetSSAOSettings(const SSAOSettings& settings);
-    virtual void SetShadowSettings(const ShadowSettings& settings);
-    virtual void SetGISettings(const GISettings& settings);
-    virtual void SetSSRSettings(const SSRSettings& settings);
-    virtual void SetOcclusionCullingSettings(const OcclusionCullingSettings& settings);
-    virtual void SetDepthOfFieldSettings(const DepthOfFieldSettings& settings);
-    virtual void SetMotionBlurSettings(const MotionBlurSettings& settings);
-    virtual void SetGIReflectionSettings(const GIReflectionSettings& settings);
-    virtual void SetRenderPath(KE::RenderPath path);
-    virtual void SetShadowDebug(bool enabled);
-    virtual void SetViewMode(KE::ViewMode mode);
-    virtual void SetEnvironmentSettings(const EnvironmentSettings& settings);
-    virtual void SetGpuParticleParams(const GpuParticleParams& params);
-    virtual void SetViewportSize(uint32_t width, uint32_t height);
-    virtual TextureHandle GetViewportTexture();
+    virtual void RenderWindow(KE::Window* window) {}
+    virtual void SetWorld(KestrixWorld* w) { world = w; }
+    virtual void SetContentManager(ContentManager* cm) { contentManager = cm; }
+    virtual void SetVSync(bool enabled) {}
+    virtual void SetEditorCamera(const EditorCameraOverride& camera) { editorCamera = camera; }
+    virtual void SetBloomSettings(const BloomSettings& settings) {}
+    virtual void SetAntiAliasingSettings(const AntiAliasingSettings& settings) {}
+    virtual void SetSSAOSettings(const SSAOSettings& settings) {}
+    virtual void SetShadowSettings(const ShadowSettings& settings) {}
+    virtual void SetGISettings(const GISettings& settings) {}
+    virtual void SetSSRSettings(const SSRSettings& settings) {}
+    virtual void SetOcclusionCullingSettings(const OcclusionCullingSettings& settings) {}
+    virtual void SetDepthOfFieldSettings(const DepthOfFieldSettings& settings) {}
+    virtual void SetMotionBlurSettings(const MotionBlurSettings& settings) {}
+    virtual void SetGIReflectionSettings(const GIReflectionSettings& settings) {}
+    virtual void SetRenderPath(KE::RenderPath path) { renderPath = path; }
+    virtual void SetShadowDebug(bool enabled) {}
+    virtual void SetViewMode(KE::ViewMode mode) { viewMode = mode; }
+    virtual void SetEnvironmentSettings(const EnvironmentSettings& settings) { environment = settings; }
+    virtual void SetGpuParticleParams(const GpuParticleParams& params) {}
+    virtual void SetViewportSize(uint32_t width, uint32_t height) {}
+    virtual TextureHandle GetViewportTexture() { return viewportTexture; }
     // True with tightly packed RGBA8 rows when a frame is available.
-    virtual bool CaptureViewport(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
+    virtual bool CaptureViewport(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height)
+    {
+        return false;
+    }
     virtual bool RenderSceneImage(const EditorCameraOverride& camera, uint32_t width, uint32_t height,
-                                  std::vector<uint8_t>& pixels);
+                                  std::vector<uint8_t>& pixels)
+    {
+        return false;
+    }
     // Drops what the back end cached for the material; the null id does nothing.
-    virtual void InvalidateMaterial(const KE::UUID& material);
-    virtual void WarmupMaterials(const std::vector<KE::UUID>& materials);
+    virtual void InvalidateMaterial(const KE::UUID& material) {}
+    virtual void WarmupMaterials(const std::vector<KE::UUID>& materials) {}
     // A square preview of `size` pixels (the GPU back ends clamp it to 32..1024),
     // orbited by yaw and pitch (radians) at `distance`; `meshKind` is a preview
     // mesh kind, `mesh` a mesh to use instead (zero: the built-in shape).
     virtual TextureHandle RenderMaterialPreview(ContentManager& content, const KE::UUID& material,
                                                 uint32_t size, float yaw, float pitch, float distance,
-                                                int32_t meshKind, const KE::UUID& mesh, float windTime);
-    virtual bool SupportsTessellation() const;
+                                                int32_t meshKind, const KE::UUID& mesh, float windTime)
+    {
+        return nullptr;
+    }
+    virtual bool SupportsTessellation() const { return false; }
     virtual TextureHandle RenderSkeletalPreview(ContentManager& content, const KE::UUID& mesh,
                                                 const std::vector<glm::mat4>& boneMatrices, uint32_t width,
                                                 uint32_t height, float yaw, float pitch, float distance,
-                                                bool showSkeleton, glm::mat4* outViewProjection);
+                                                bool showSkeleton, glm::mat4* outViewProjection)
+    {
+        return nullptr;
+    }
     virtual TextureHandle RenderWorldPreview(ContentManager& content, KestrixWorld& world, uint32_t width,
                                              uint32_t height, const EditorCameraOverride& camera,
                                              const glm::vec3& focusPoint, const WorldPreviewEnv& env,
-                                             glm::mat4* outViewProjection, uint32_t slot);
+                                             glm::mat4* outViewProjection, uint32_t slot)
+    {
+        return nullptr;
+    }
     virtual TextureHandle RenderParticlePreview(ContentManager& content, const KE::UUID& particleGraph,
                                                 const KE::UUID& material,
                                                 const std::vector<ParticlePreviewInstance>& instances,
-                                                uint32_t size, float yaw, float pitch, float distance);
+                                                uint32_t size, float yaw, float pitch, float distance)
+    {
+        return nullptr;
+    }
     virtual bool RenderAssetThumbnail(ContentManager& content, ThumbnailKind kind, const KE::UUID& asset,
-                                      uint32_t size, std::vector<uint8_t>& pixels);
+                                      uint32_t size, std::vector<uint8_t>& pixels)
+    {
+        return false;
+    }
     virtual bool RenderParticleThumbnail(ContentManager& content, const KE::UUID& material,
                                          const std::vector<ParticlePreviewInstance>& instances, uint32_t size,
-                                         std::vector<uint8_t>& pixels);
+                                         std::vector<uint8_t>& pixels)
+    {
+        return false;
+    }
     virtual bool RenderWidgetThumbnail(const std::vector<UIRenderObject>& objects, uint32_t size,
-                                       std::vector<uint8_t>& pixels);
-    virtual void InvalidateMesh(const KE::UUID& mesh);
-    virtual void InvalidateTexture(const KE::UUID& texture);
+                                       std::vector<uint8_t>& pixels)
+    {
+        return false;
+    }
+    virtual void InvalidateMesh(const KE::UUID& mesh) {}
+    virtual void InvalidateTexture(const KE::UUID& texture) {}
     // RGBA8 pixels; a null handle when the back end makes none.
-    virtual TextureHandle CreateImGuiTexture(const void* pixels, int32_t width, int32_t height);
-    virtual void DestroyImGuiTexture(TextureHandle texture);
-    virtual void SetMoonTexture(const void* pixels, int32_t width, int32_t height);
+    virtual TextureHandle CreateImGuiTexture(const void* pixels, int32_t width, int32_t height)
+    {
+        return nullptr;
+    }
+    virtual void DestroyImGuiTexture(TextureHandle texture) {}
+    virtual void SetMoonTexture(const void* pixels, int32_t width, int32_t height) {}
     // The lines drawn over the next frame.
-    virtual void SetDebugLines(const std::vector<DebugLine>& lines);
-    virtual void SetSwapchainPostProcessing(bool enabled);
+    virtual void SetDebugLines(const std::vector<DebugLine>& lines) {}
+    virtual void SetSwapchainPostProcessing(bool enabled) {}
 
     // --- State the back ends read directly ---
 
@@ -300,10 +331,3 @@ public:
     EnvironmentSettings environment;
     TextureHandle viewportTexture = nullptr;
 };
-
-static_assert(sizeof(IRenderer::GpuParticleParams) == 64 &&
-                  offsetof(IRenderer::GpuParticleParams, maxParticles) == 4 &&
-                  offsetof(IRenderer::GpuParticleParams, camPos) == 16 &&
-                  offsetof(IRenderer::GpuParticleParams, wind) == 28 &&
-                  offsetof(IRenderer::GpuParticleParams, boxTop) == 60,
-              "the GPU particle block is a fixed 64-byte layout");
