@@ -8,6 +8,7 @@
 #include "KestrixScene/Components/RopeTrailComponents.h"
 #include "KestrixScene/FloatingOrigin.h"
 #include "KestrixScene/PhysicsWorld.h"
+#include "KestrixScene/TransformHierarchy.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,6 @@ protected:
             world.reparentEntity(e, parent);
         TransformComponent t;
         t.position = position;
-        t.worldMatrix[3] = glm::vec4(position, 1.0f);
-        t.localCacheValid = true;
         world.registry.emplace<TransformComponent>(e, t);
         return e;
     }
@@ -67,14 +66,17 @@ TEST_F(FloatingOrigin, ShiftMovesTopLevelEntitiesAndRemembersTheOffset)
 {
     const entt::entity top = placed("Top", {600, 20, 2500});
     const entt::entity child = placed("Child", {1, 2, 3}, top);
-    transformOf(child).worldMatrix[3] = glm::vec4(601, 22, 2503, 1);
+    KE::propagateTransforms(world);
+    ASSERT_EQ(glm::vec3(transformOf(child).worldMatrix[3]), glm::vec3(601, 22, 2503));
 
     const glm::vec3 shift = KE::updateFloatingOrigin(world, nullptr, {600, 20, 2500}, 1000.0f);
     EXPECT_EQ(shift, glm::vec3(1000, 0, 3000));
     EXPECT_EQ(transformOf(top).position, glm::vec3(-400, 20, -500));
     EXPECT_EQ(transformOf(child).position, glm::vec3(1, 2, 3));
     EXPECT_EQ(glm::vec3(transformOf(child).worldMatrix[3]), glm::vec3(-399, 22, -497));
-    EXPECT_FALSE(transformOf(child).localCacheValid);
+    KE::propagateTransforms(world);
+    EXPECT_TRUE(KE::lastPropagateStats(world).fullWalk);
+    EXPECT_EQ(glm::vec3(transformOf(child).worldMatrix[3]), glm::vec3(-399, 22, -497));
     EXPECT_EQ(world.originOffset, glm::dvec3(1000, 0, 3000));
     EXPECT_TRUE(log.has(
         KE::Log::Cat::World, KE::LogLevel::Info,
@@ -88,11 +90,13 @@ TEST_F(FloatingOrigin, ShiftMovesTopLevelEntitiesAndRemembersTheOffset)
 TEST_F(FloatingOrigin, InsideTheCubeOrWithAZeroShiftNothingHappens)
 {
     const entt::entity top = placed("Top", {10, 0, 0});
+    KE::propagateTransforms(world);
     EXPECT_EQ(KE::updateFloatingOrigin(world, nullptr, {999, -999, 0}, 1000.0f), glm::vec3(0));
     EXPECT_EQ(KE::shiftWorldOrigin(world, nullptr, glm::vec3(0)), 0u);
     EXPECT_EQ(KE::shiftWorldOrigin(world, nullptr, glm::vec3(kNaN, 0, 0)), 0u);
     EXPECT_EQ(transformOf(top).position, glm::vec3(10, 0, 0));
-    EXPECT_TRUE(transformOf(top).localCacheValid);
+    KE::propagateTransforms(world);
+    EXPECT_FALSE(KE::lastPropagateStats(world).fullWalk);
     EXPECT_EQ(world.originOffset, glm::dvec3(0));
     EXPECT_EQ(log.count("Floating origin"), 0);
 }

@@ -9,6 +9,7 @@
 #include "KestrixScene/Components/RopeTrailComponents.h"
 #include "KestrixScene/KestrixWorld.h"
 #include "KestrixScene/PhysicsWorld.h"
+#include "KestrixScene/TransformHierarchy.h"
 
 #include "Diagnostics/Log.h"
 
@@ -52,14 +53,13 @@ size_t shiftTopLevel(KestrixWorld& world, const glm::vec3& s)
     return moved;
 }
 
-// Step 2: the stored world matrices follow at once, and every cached matrix is
-// marked for recomputation by the next transform propagation.
+// Step 2: the stored world matrices follow at once, and the next transform
+// propagation recomputes all of them.
 void shiftWorldMatrices(KestrixWorld& world, const glm::vec3& s)
 {
-    for (auto [e, t] : world.registry.view<TransformComponent>().each()) {
+    for (auto [e, t] : world.registry.view<TransformComponent>().each())
         t.worldMatrix[3] -= glm::vec4(s, 0.0f);
-        t.localCacheValid = false;
-    }
+    invalidateWorldMatrices(world);
 }
 
 // Step 4: world-space state that components keep between frames.

@@ -103,4 +103,13 @@ struct CameraRigComponent {
     CameraRigPose pose;
     bool poseValid = false;
     entt::entity hiddenMeshEntity = entt::null;
+
+    // Starts the shake from its beginning under the next handle (after
+    // 0xFFFFFFFF the handles continue at 1), seeded from the handle when its
+    // seed is 0, in the first free slot; with all slots busy it replaces the
+    // one with the least remaining energy. Returns the handle.
+    uint32_t playShake(KE::ShakeInstance shake);
+    // Empties every slot with the handle; handle 0 does nothing.
+    void stopShake(uint32_t handle);
+    void stopAllShakes();
 };
